@@ -1,0 +1,19 @@
+#pragma once
+// The UI thread's event pump, as the logic's waits see it.
+#include <functional>
+
+namespace platform {
+
+class EventPump {
+ public:
+  virtual ~EventPump() = default;
+  // Lets the events pending now run once, without blocking ("let pending events run once").
+  virtual void processPending() = 0;
+  // One pass of pending events, then sleeps until the next event for as long as `flag` stays set.
+  // Handlers run inside the wait and may nest further waits on the same flag.
+  virtual void waitWhile(const bool& flag) = 0;
+  // Queues `fn` to run on the UI thread at its next pass. The one call that any thread may make.
+  virtual void post(std::function<void()> fn) = 0;
+};
+
+}  // namespace platform

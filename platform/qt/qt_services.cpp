@@ -1,0 +1,49 @@
+#include "platform/qt/qt_services.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QMetaObject>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/cp1250.h"
+
+namespace platform {
+
+void QtEventPump::processPending() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void QtEventPump::waitWhile(const bool& flag) {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  while (flag) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+void QtEventPump::post(std::function<void()> fn) {
+  // Queued to the application object, which lives on the UI thread.
+  QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+}
+
+void QtAlerts::showError(std::string_view cp1250_text) {
+  QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), ToQString(cp1250_text),
+                  QMessageBox::Ok, m_parent);
+  box.setAccessibleName(QCoreApplication::applicationName());
+  box.exec();
+}
+
+void QtAlerts::showMessage(std::string_view cp1250_text) {
+  QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), ToQString(cp1250_text),
+                  QMessageBox::Ok, m_parent);
+  box.exec();
+}
+
+void QtProcessExit::exitNow(int code) {
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
+
+QString ToQString(std::string_view cp1250_text) { return QString::fromStdString(Cp1250ToUtf8(cp1250_text)); }
+
+std::string FromQString(const QString& text) { return Utf8ToCp1250(text.toStdString()); }
+
+}  // namespace platform

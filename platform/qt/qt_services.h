@@ -1,0 +1,42 @@
+#pragma once
+// The platform seams on Qt: the event pump over QCoreApplication::processEvents, message boxes, and
+// ending the process.
+#include <QObject>
+
+#include "platform/alerts.h"
+#include "platform/event_pump.h"
+#include "platform/process_exit.h"
+
+class QWidget;
+
+namespace platform {
+
+class QtEventPump final : public EventPump {
+ public:
+  void processPending() override;
+  void waitWhile(const bool& flag) override;
+  void post(std::function<void()> fn) override;
+};
+
+class QtAlerts final : public Alerts {
+ public:
+  // `parent` owns the boxes; may be null.
+  explicit QtAlerts(QWidget* parent = nullptr) : m_parent(parent) {}
+  void setParent(QWidget* parent) { m_parent = parent; }
+  void showError(std::string_view cp1250_text) override;
+  void showMessage(std::string_view cp1250_text) override;
+
+ private:
+  QWidget* m_parent;
+};
+
+class QtProcessExit final : public ProcessExit {
+ public:
+  void exitNow(int code) override;
+};
+
+// UTF-8 edge helpers for widgets.
+QString ToQString(std::string_view cp1250_text);
+std::string FromQString(const QString& text);
+
+}  // namespace platform

@@ -1,0 +1,57 @@
+#include "runtime/memory.h"
+
+#include <cmath>
+#include <fstream>
+#include <string_view>
+
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "runtime/machine.h"
+
+namespace runtime {
+
+void LoadRam() {
+  std::error_code ec;
+  const bool exists = std::filesystem::exists(kRamFile, ec);
+  if (!exists) return;
+  if (std::filesystem::is_directory(kRamFile, ec)) {
+    throw platform::IoError(platform::FileErrorMessage("Cannot read file", kRamFile,
+                                                       std::make_error_code(std::errc::is_a_directory)));
+  }
+  std::ifstream in(kRamFile, std::ios::binary);
+  if (!in) {
+    throw platform::IoError(platform::FileErrorMessage("Cannot open file", kRamFile,
+                                                       std::error_code(errno, std::generic_category())));
+  }
+  in.seekg(0, std::ios::end);
+  const auto size = static_cast<std::uint64_t>(in.tellg());
+  in.seekg(0, std::ios::beg);
+  // The count is kept in 16 bits, as the machine's loader did.
+  std::uint64_t count = size % kRamSize;
+  if (count == 0) count = kRamSize;
+  if (count > size) {
+    throw platform::IoError("Read beyond end of file '" + kRamFile.string() + "'");
+  }
+  std::array<std::uint8_t, kRamSize> bytes{};
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(count));
+  if (static_cast<std::uint64_t>(in.gcount()) != count) {
+    throw platform::IoError("Read beyond end of file '" + kRamFile.string() + "'");
+  }
+  std::copy_n(bytes.begin(), count, Machine().Ram.begin());
+}
+
+void SaveRam() {
+  const auto& ram = Machine().Ram;
+  const std::string_view bytes(reinterpret_cast<const char*>(ram.data()), ram.size());
+  if (const std::error_code failure = platform::WriteFileAtomically(kRamFile, bytes)) {
+    throw platform::IoError(platform::FileErrorMessage("Cannot write file", kRamFile, failure));
+  }
+}
+
+std::uint8_t PeekByte(double address) {
+  const double truncated = std::trunc(address);
+  if (!(truncated >= 0 && truncated < static_cast<double>(kRamSize))) return 0;
+  return Machine().Ram[static_cast<std::size_t>(truncated)];
+}
+
+}  // namespace runtime

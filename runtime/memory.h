@@ -1,0 +1,19 @@
+#pragma once
+// The memory image Ram and its file "ram.dat" in the working directory.
+#include <cstdint>
+#include <filesystem>
+
+namespace runtime {
+
+inline const std::filesystem::path kRamFile = "ram.dat";
+
+// Reads "ram.dat" into Ram from address 0 when it exists. The byte count is the file size modulo
+// 65,536, a multiple of 65,536 counting as 65,536: an empty file fails (there are no bytes to read)
+// and a longer file fills Ram only partly. Throws platform::IoError.
+void LoadRam();
+// Writes all 65,536 bytes, replacing the file atomically. Throws platform::IoError.
+void SaveRam();
+// Ram at the address truncated toward zero; 0 outside 0..65535.
+std::uint8_t PeekByte(double address);
+
+}  // namespace runtime

@@ -1,0 +1,46 @@
+// The program's entry: the application, its platform seams, the language, the main window and the
+// event loop.
+#include <QFileInfo>
+#include <QLocale>
+
+#include "platform/cp1250.h"
+#include "platform/qt/qt_services.h"
+#include "platform/services.h"
+#include "resources/language_texts.h"
+#include "runtime/machine.h"
+#include "shell/application.h"
+#include "shell/main_window.h"
+#include "shell/settings.h"
+
+namespace {
+
+// The user's decimal separator when it is one Windows-1250 byte; "." otherwise.
+char UserDecimalSeparator() {
+  const std::string utf8 = QLocale::system().decimalPoint().toStdString();
+  const std::string separator = platform::Utf8ToCp1250(utf8);
+  return separator.size() == 1 && separator[0] != '?' ? separator[0] : '.';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  shell::Application app(argc, argv);
+  platform::QtEventPump pump;
+  platform::QtAlerts alerts;
+  platform::QtProcessExit exit;
+  platform::InstallServices({&pump, nullptr, &alerts, &exit});
+
+  const QString executable = QCoreApplication::applicationFilePath();
+  shell::SetSettingsPath(shell::SettingsPathFor(executable.toStdString()));
+  runtime::Machine().DecimalSeparator = UserDecimalSeparator();
+
+  try {
+    shell::ReadLanguage();
+  } catch (const std::exception& failure) {
+    alerts.showError(failure.what());
+  }
+  shell::TForm1 window(QFileInfo(executable).fileName());
+  alerts.setParent(&window);
+  window.show();
+  return app.exec();
+}

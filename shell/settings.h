@@ -1,0 +1,51 @@
+#pragma once
+// The settings file beside the executable and the operations that read and write its groups of keys.
+// Each operation opens the file by its path, reads or writes, and lets it go; a write that fails
+// throws platform::SettingsWriteError ("Unable to write to <path>").
+#include <filesystem>
+#include <string>
+
+#include "platform/ini_file.h"
+
+namespace shell {
+
+// The executable's path with the extension of its file name replaced by ".ini" (appended when the
+// name has no ".").
+std::filesystem::path SettingsPathFor(const std::filesystem::path& executable);
+
+// The settings file of this process; start-up sets its path.
+void SetSettingsPath(const std::filesystem::path& path);
+platform::IniFile SettingsFile();
+
+// The two menu checks that LoadSettings sets; the main window applies them to its items.
+struct SettingsMenuChecks {
+  bool useSapi5 = false;
+  bool brailleKeyboard = false;
+};
+
+void ReadLanguage();
+void WriteLanguage();
+// Reads the general group and the SAPI5 key. On the very first start (no file) writes `voiceallowed`,
+// true exactly when `sapi4_voices_available`, which creates the file; the checks then stay as given.
+void LoadSettings(bool sapi4_voices_available, SettingsMenuChecks& checks);
+void SaveSettings();
+void WriteSapi5(bool checked);
+// VoiceAllowed from the file again (the voice settings window's creation).
+void ReadVoiceAllowed();
+
+// The voice group, as the voice settings window saves and loads it.
+struct SavedVoice {
+  std::string person;  // empty: nothing saved
+  long pitch = 0;
+  long speed = 0;
+  long volume = 255;
+};
+void WriteVoiceSettings(const SavedVoice& voice);
+std::string ReadVoicePerson();
+// pitch, speed and volume, in this order.
+SavedVoice ReadVoiceParameters();
+
+// Puts the path back to the start; for tests.
+void ResetShellSettings();
+
+}  // namespace shell

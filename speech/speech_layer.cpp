@@ -1,0 +1,195 @@
+#include "speech/speech_layer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/services.h"
+
+namespace speech {
+namespace {
+
+// The system voice's stream reports, shared by every speaker: StartStream raises the flag and
+// EndStream lowers it, whichever stream they belong to.
+class Sapi5Events final : public SystemVoiceEvents {
+ public:
+  void StartStream() override { State().Sapi5Speaking = true; }
+  void EndStream() override { State().Sapi5Speaking = false; }
+};
+
+Sapi5Events& TheSapi5Events() {
+  static Sapi5Events events;
+  return events;
+}
+
+EngineFactories& Factories() {
+  static EngineFactories factories;
+  return factories;
+}
+
+constexpr std::uint32_t kLargestSpeedOrVolume = 0xFFFFFFFFu;
+constexpr std::uint32_t kLargestPitch = 65535;
+
+VoiceParameter& ParameterOf(SpeechState& state, VoiceAttribute attribute) {
+  switch (attribute) {
+    case VoiceAttribute::Speed: return state.speed;
+    case VoiceAttribute::Pitch: return state.pitch;
+    case VoiceAttribute::Volume: return state.volume;
+  }
+  return state.speed;
+}
+
+// Reads the current value and the range of one parameter by setting its extremes, then puts the
+// current value back. An engine that does not implement the parameter leaves it alone.
+void ProbeParameter(SpeechState& state, VoiceAttribute attribute, std::uint32_t largest) {
+  VoiceCentral& central = *state.central;
+  std::uint32_t current = 0;
+  if (central.GetAttribute(attribute, current) == AttributeResult::NotImplemented) return;
+  if (central.SetAttribute(attribute, current) == AttributeResult::NotImplemented) return;
+  std::uint32_t minimum = 0;
+  central.SetAttribute(attribute, 0);
+  central.GetAttribute(attribute, minimum);
+  std::uint32_t maximum = 0;
+  central.SetAttribute(attribute, largest);
+  central.GetAttribute(attribute, maximum);
+  central.SetAttribute(attribute, current);
+  ParameterOf(state, attribute) = {current, minimum, maximum};
+  if (state.parameterView) state.parameterView->SetUpTrackBar(attribute, current, minimum, maximum);
+}
+
+}  // namespace
+
+EngineError EngineErrorFromCode(std::uint32_t code) {
+  char text[32];
+  std::snprintf(text, sizeof text, "OLE error %.8x", code);
+  return EngineError(text);
+}
+
+SpeechState& State() {
+  static SpeechState state;
+  return state;
+}
+
+void InstallEngineFactories(EngineFactories factories) { Factories() = std::move(factories); }
+
+void ResetSpeechState() {
+  State() = SpeechState{};
+  Factories() = EngineFactories{};
+}
+
+void TTTSNotifySink::AttribChanged(std::uint32_t) {}
+void TTTSNotifySink::AudioStart(std::uint64_t) { State().Sapi4Speaking = true; }
+void TTTSNotifySink::AudioStop(std::uint64_t) { State().Sapi4Speaking = false; }
+void TTTSNotifySink::Visual(std::uint64_t, char, char, std::uint32_t) {}
+
+void WaitWhileSpeaking(const bool& flag) { platform::ThePump().waitWhile(flag); }
+
+void Sapi4SendText(std::string_view text) {
+  if (State().central) State().central->TextData(text);
+}
+
+void Sapi5SpeakAndWait(std::string_view text) {
+  SpeechState& state = State();
+  if (text.empty() || !state.systemVoice) return;
+  state.Sapi5Speaking = true;
+  state.systemVoice->Speak(text, kSpeakAsync);
+  WaitWhileSpeaking(state.Sapi5Speaking);
+}
+
+void Sapi5SpeakAsync(std::string_view text) {
+  if (State().systemVoice) State().systemVoice->Speak(text, kSpeakAsync);
+}
+
+void Sapi5SpeakEcho(std::string_view text) {
+  if (State().systemVoice) State().systemVoice->Speak(text, kSpeakAsync | kSpeakIsXml);
+}
+
+void SpeakAndWait(std::string_view text) {
+  SpeechState& state = State();
+  if (state.UseSapi5) {
+    Sapi5SpeakAndWait(text);
+  } else if (state.VoiceAllowed && !text.empty()) {
+    Sapi4SendText(text);
+    WaitWhileSpeaking(state.Sapi4Speaking);
+  }
+}
+
+void SpeakAsync(std::string_view text) {
+  SpeechState& state = State();
+  if (state.UseSapi5) {
+    Sapi5SpeakAsync(text);
+  } else if (state.VoiceAllowed && !text.empty()) {
+    Sapi4SendText(text);
+  }
+}
+
+void StopSpeech() {
+  SpeechState& state = State();
+  if (state.UseSapi5) {
+    if (state.systemVoice) state.systemVoice->Speak("", kSpeakPurgeBeforeSpeak);
+  } else if (state.SpeechReady && state.Sapi4Speaking && state.central) {
+    state.central->AudioReset();
+  }
+}
+
+void SetSpeechPitch(double value) {
+  SpeechState& state = State();
+  if (!state.SpeechReady) return;
+  if (value > 100) value = 100;
+  // Huge negative values would overflow the integer; no engine tells them apart anyway.
+  const double truncated = std::trunc(std::max(value, -1e15));
+  const long long pitch = 100 - static_cast<long long>(truncated);
+  if (state.UseSapi5 || !state.central) return;
+  state.central->AudioReset();
+  state.central->Inject("\\Pit=" + std::to_string(pitch) + "\\");
+}
+
+void StartSapi4() {
+  SpeechState& state = State();
+  state.central.reset();
+  state.enumerator.reset();
+  state.ChosenMode.reset();
+  state.RegistrationKey.reset();
+  if (!Factories().modeEngine) return;
+  try {
+    state.enumerator = Factories().modeEngine();
+  } catch (const std::exception&) {
+    state.enumerator.reset();  // silent: the voice-mode engine is just unavailable
+  }
+}
+
+void ConnectSapi5() {
+  SpeechState& state = State();
+  if (!Factories().systemVoice) return;
+  state.systemVoice.reset();
+  std::unique_ptr<SystemVoice> voice = Factories().systemVoice();
+  if (!voice) return;
+  voice->SetEventInterests(TheSapi5Events());
+  state.systemVoice = std::move(voice);
+}
+
+void CreateNotifySink() {
+  if (!State().notifySink) State().notifySink = std::make_unique<TTTSNotifySink>();
+}
+
+bool Sapi4Available() { return State().enumerator != nullptr; }
+
+void SelectVoiceMode() {
+  SpeechState& state = State();
+  if (!state.enumerator || !state.ChosenMode) return;
+  if (state.RegistrationKey && state.central) {
+    state.central->UnRegister(*state.RegistrationKey);
+  }
+  state.RegistrationKey.reset();
+  state.central.reset();
+  state.central = state.enumerator->Select(*state.ChosenMode);
+  if (!state.central) throw EngineError("The voice mode could not be opened");
+  state.SpeechReady = true;
+  ProbeParameter(state, VoiceAttribute::Speed, kLargestSpeedOrVolume);
+  ProbeParameter(state, VoiceAttribute::Pitch, kLargestPitch);
+  ProbeParameter(state, VoiceAttribute::Volume, kLargestSpeedOrVolume);
+  if (state.parameterView) state.parameterView->EnableTrackBars();
+  if (state.notifySink) state.RegistrationKey = state.central->Register(*state.notifySink);
+}
+
+}  // namespace speech

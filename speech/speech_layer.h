@@ -1,0 +1,87 @@
+#pragma once
+// The one way to the speech engines: speak and wait, speak without waiting, stop, pitch; the engine
+// objects, the notify sink and the speaking flags. All of it runs on the UI thread.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "speech/engine.h"
+
+namespace speech {
+
+// What the voice settings window shows of a probed parameter. Installed by that window.
+class VoiceParameterView {
+ public:
+  virtual ~VoiceParameterView() = default;
+  virtual void SetUpTrackBar(VoiceAttribute attribute, std::uint32_t current, std::uint32_t minimum,
+                             std::uint32_t maximum) = 0;
+  virtual void EnableTrackBars() = 0;
+};
+
+// The notify sink: sets and clears Sapi4Speaking.
+class TTTSNotifySink final : public NotifySink {  // prescribed name
+ public:
+  void AttribChanged(std::uint32_t attribute) override;
+  void AudioStart(std::uint64_t timestamp) override;
+  void AudioStop(std::uint64_t timestamp) override;
+  void Visual(std::uint64_t timestamp, char ipa_phoneme, char engine_phoneme, std::uint32_t hints) override;
+};
+
+struct VoiceParameter {
+  std::uint32_t current = 0;
+  std::uint32_t minimum = 0;
+  std::uint32_t maximum = 0;
+};
+
+// Process-wide speech state. The flags keep their prescribed names.
+struct SpeechState {
+  bool VoiceAllowed = false;   // setting: speech output enabled
+  bool UseSapi5 = false;       // setting: speak through the system voice
+  bool SpeechReady = false;    // an engine is ready to speak
+  bool Sapi4Speaking = false;  // the voice-mode engine reported AudioStart and not yet AudioStop
+  bool Sapi5Speaking = false;  // a system-voice stream is in progress
+
+  std::unique_ptr<ModeEngine> enumerator;  // absent: the voice-mode engine is unavailable
+  std::unique_ptr<VoiceCentral> central;   // the opened voice mode
+  std::optional<VoiceMode> ChosenMode;     // the mode chosen in the voice list
+  std::optional<std::uint32_t> RegistrationKey;
+  std::unique_ptr<TTTSNotifySink> notifySink;
+  std::unique_ptr<SystemVoice> systemVoice;
+
+  VoiceParameter speed;
+  VoiceParameter pitch;
+  VoiceParameter volume;
+
+  VoiceParameterView* parameterView = nullptr;
+};
+
+SpeechState& State();
+
+// Installs how engines are made (start-up: the real ones; tests: fakes).
+void InstallEngineFactories(EngineFactories factories);
+// Drops every engine object and puts the state and the factories back to the start; for tests.
+void ResetSpeechState();
+
+// ---- Operations for the rest of the system ----
+void SpeakAndWait(std::string_view text);
+void SpeakAsync(std::string_view text);
+void StopSpeech();
+void SetSpeechPitch(double value);
+void StartSapi4();
+void ConnectSapi5();
+void SelectVoiceMode();
+// The notify sink for the whole process; created with the voice settings window.
+void CreateNotifySink();
+// Whether the voice-mode engine's enumerator exists.
+bool Sapi4Available();
+
+// ---- Primitives, also used by the key echo ----
+void WaitWhileSpeaking(const bool& flag);
+void Sapi4SendText(std::string_view text);
+void Sapi5SpeakAndWait(std::string_view text);
+void Sapi5SpeakAsync(std::string_view text);
+void Sapi5SpeakEcho(std::string_view text);
+
+}  // namespace speech

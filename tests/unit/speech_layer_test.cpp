@@ -1,0 +1,288 @@
+#include "speech/speech_layer.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/fakes/fake_engines.h"
+#include "tests/fakes/scripted_pump.h"
+#include "platform/services.h"
+
+namespace {
+
+using fakes::CallLog;
+using speech::State;
+using speech::VoiceAttribute;
+
+struct RecordingView final : speech::VoiceParameterView {
+  void SetUpTrackBar(VoiceAttribute attribute, std::uint32_t current, std::uint32_t minimum,
+                     std::uint32_t maximum) override {
+    calls.push_back(fakes::FakeVoiceCentral::Name(attribute) + ":" + std::to_string(current) + "," +
+                    std::to_string(minimum) + "," + std::to_string(maximum));
+  }
+  void EnableTrackBars() override { calls.push_back("enable"); }
+  std::vector<std::string> calls;
+};
+
+class SpeechLayer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::InstallServices({&pump, nullptr, nullptr, nullptr});
+    speech::InstallEngineFactories({
+        [this]() -> std::unique_ptr<speech::ModeEngine> {
+          if (modeEngineFails) throw speech::EngineError("no enumerator");
+          auto engine = std::make_unique<fakes::FakeModeEngine>(
+              std::vector<speech::VoiceMode>{{"1", "Eva"}, {"2", "Jakub"}}, log);
+          engine->attributes = attributes;
+          modeEngine = engine.get();
+          return engine;
+        },
+        [this]() -> std::unique_ptr<speech::SystemVoice> {
+          auto voice = std::make_unique<fakes::FakeSystemVoice>(log);
+          systemVoice = voice.get();
+          return voice;
+        },
+    });
+  }
+  void TearDown() override {
+    speech::ResetSpeechState();
+    platform::InstallServices({});
+  }
+
+  // Opens the voice-mode engine on "Jakub" with the notify sink registered, as start-up and the
+  // Start command leave it; the log starts empty afterwards.
+  void OpenSapi4Voice() {
+    speech::StartSapi4();
+    speech::CreateNotifySink();
+    State().VoiceAllowed = true;
+    State().ChosenMode = speech::VoiceMode{"2", "Jakub"};
+    speech::SelectVoiceMode();
+    log.clear();
+  }
+  void UseSapi5() {
+    speech::ConnectSapi5();
+    State().UseSapi5 = true;
+    State().SpeechReady = true;
+    log.clear();
+  }
+  speech::NotifySink& sink() { return *modeEngine->lastCentral->sink(); }
+
+  fakes::ScriptedPump pump;
+  CallLog log;
+  fakes::FakeModeEngine* modeEngine = nullptr;
+  fakes::FakeSystemVoice* systemVoice = nullptr;
+  bool modeEngineFails = false;
+  std::map<VoiceAttribute, fakes::FakeAttribute> attributes{
+      {VoiceAttribute::Speed, {150, 80, 450, true}},
+      {VoiceAttribute::Pitch, {50, 0, 100, true}},
+      {VoiceAttribute::Volume, {65535, 0, 65535, true}},
+  };
+};
+
+TEST_F(SpeechLayer, EmptyTextSpeaksNothingAndRunsNoEventsUnderBothEngines) {
+  OpenSapi4Voice();
+  speech::SpeakAndWait("");
+  UseSapi5();
+  speech::SpeakAndWait("");
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(pump.passes(), 0);
+}
+
+TEST_F(SpeechLayer, Sapi4SpeakAndWaitReturnsAtTheEndReport) {
+  OpenSapi4Voice();
+  pump.then([&] { sink().AudioStart(0); });
+  pump.then([&] {
+    EXPECT_EQ(log, CallLog{"TextData(dobr\xFD)"});
+    sink().AudioStop(0);
+  });
+  speech::SpeakAndWait("dobr\xFD");
+  EXPECT_FALSE(State().Sapi4Speaking);
+  EXPECT_TRUE(pump.idle());
+  EXPECT_EQ(pump.passes(), 2);
+}
+
+TEST_F(SpeechLayer, Sapi4SpeakAndWaitReturnsAfterOnePassWhenSpeechHasNotBegun) {
+  OpenSapi4Voice();
+  speech::SpeakAndWait("text");
+  EXPECT_EQ(pump.passes(), 1);
+  EXPECT_EQ(log, CallLog{"TextData(text)"});
+}
+
+TEST_F(SpeechLayer, NestedWaitsShareOneFlagAndEndTogether) {
+  OpenSapi4Voice();
+  pump.then([&] { sink().AudioStart(0); });
+  pump.then([&] {
+    // A key handler inside the wait: stop, then speak again and wait.
+    speech::StopSpeech();
+    speech::SpeakAndWait("b");
+  });
+  pump.then([&] { sink().AudioStop(0); });
+  speech::SpeakAndWait("a");
+  EXPECT_EQ(log, (CallLog{"TextData(a)", "AudioReset", "TextData(b)"}));
+  EXPECT_EQ(pump.waits(), 2);
+  EXPECT_TRUE(pump.idle());
+}
+
+TEST_F(SpeechLayer, VoiceAllowedGatesOnlyTheVoiceModeEngine) {
+  OpenSapi4Voice();
+  State().VoiceAllowed = false;
+  speech::SpeakAndWait("x");
+  speech::SpeakAsync("x");
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(pump.passes(), 0);
+
+  UseSapi5();
+  State().VoiceAllowed = false;
+  pump.then([&] { systemVoice->endStream(); });
+  speech::SpeakAndWait("x");
+  EXPECT_EQ(log, CallLog{"Speak(x,1)"});
+}
+
+TEST_F(SpeechLayer, Sapi5RaisesTheFlagBeforeSpeakingAndWaitsForAnEndStream) {
+  UseSapi5();
+  pump.then([&] { systemVoice->startStream(); });
+  pump.then([&] { EXPECT_TRUE(State().Sapi5Speaking); });
+  pump.then([&] { systemVoice->endStream(); });
+  speech::SpeakAndWait("hra hokej.");
+  EXPECT_EQ(log, CallLog{"Speak(hra hokej.,1)"});
+  EXPECT_FALSE(State().Sapi5Speaking);
+  EXPECT_TRUE(pump.idle());
+}
+
+TEST_F(SpeechLayer, Sapi5WaitAfterAnAsyncSpeechEndsAtTheFirstEndStream) {
+  UseSapi5();
+  speech::SpeakAsync("first");
+  speech::SpeakAsync("");
+  EXPECT_FALSE(State().Sapi5Speaking) << "SpeakAsync leaves the flags alone";
+  pump.then([&] { systemVoice->startStream(); });
+  pump.then([&] { systemVoice->endStream(); });  // the end of "first"
+  speech::SpeakAndWait("second");
+  EXPECT_EQ(log, (CallLog{"Speak(first,1)", "Speak(,1)", "Speak(second,1)"}));
+  EXPECT_TRUE(pump.idle());
+}
+
+TEST_F(SpeechLayer, StopSpeechByEngineAndState) {
+  OpenSapi4Voice();
+  speech::StopSpeech();  // not speaking: no call
+  State().Sapi4Speaking = true;
+  State().SpeechReady = false;
+  speech::StopSpeech();  // not ready: no call
+  EXPECT_TRUE(log.empty());
+  State().SpeechReady = true;
+  speech::StopSpeech();
+  EXPECT_EQ(log, CallLog{"AudioReset"});
+  EXPECT_TRUE(State().Sapi4Speaking) << "the flag is left to the engine's end report";
+
+  UseSapi5();
+  speech::StopSpeech();
+  speech::Sapi5SpeakEcho("<x/>");
+  EXPECT_EQ(log, (CallLog{"Speak(,2)", "Speak(<x/>,9)"}));
+}
+
+TEST_F(SpeechLayer, SetSpeechPitchInjectsTheInvertedPitchTag) {
+  struct Row {
+    double value;
+    const char* tag;
+  } rows[] = {{45, "\\Pit=55\\"}, {96, "\\Pit=4\\"},   {56, "\\Pit=44\\"}, {150, "\\Pit=0\\"},
+              {-20, "\\Pit=120\\"}, {45.7, "\\Pit=55\\"}, {0, "\\Pit=100\\"}, {100, "\\Pit=0\\"}};
+  OpenSapi4Voice();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.value);
+    log.clear();
+    speech::SetSpeechPitch(row.value);
+    EXPECT_EQ(log, (CallLog{"AudioReset", std::string("Inject(") + row.tag + ")"}));
+  }
+  log.clear();
+  State().SpeechReady = false;
+  speech::SetSpeechPitch(45);
+  State().SpeechReady = true;
+  State().UseSapi5 = true;
+  speech::SetSpeechPitch(45);
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(SpeechLayer, SelectVoiceModeProbesEachParameterAndRegistersLast) {
+  RecordingView view;
+  State().parameterView = &view;
+  speech::StartSapi4();
+  speech::CreateNotifySink();
+  State().ChosenMode = speech::VoiceMode{"1", "Eva"};
+  speech::SelectVoiceMode();
+  const CallLog expected = {
+      "Select(Eva)",
+      "Get(Speed)", "Set(Speed,150)", "Set(Speed,0)", "Get(Speed)", "Set(Speed,4294967295)", "Get(Speed)",
+      "Set(Speed,150)",
+      "Get(Pitch)", "Set(Pitch,50)", "Set(Pitch,0)", "Get(Pitch)", "Set(Pitch,65535)", "Get(Pitch)",
+      "Set(Pitch,50)",
+      "Get(Volume)", "Set(Volume,65535)", "Set(Volume,0)", "Get(Volume)", "Set(Volume,4294967295)",
+      "Get(Volume)", "Set(Volume,65535)",
+      "Register(Eva)",
+  };
+  EXPECT_EQ(log, expected);
+  EXPECT_EQ(view.calls, (std::vector<std::string>{"Speed:150,80,450", "Pitch:50,0,100", "Volume:65535,0,65535",
+                                                  "enable"}));
+  EXPECT_TRUE(State().SpeechReady);
+  EXPECT_EQ(State().speed.maximum, 450u);
+}
+
+TEST_F(SpeechLayer, ASecondSelectUnregistersFromThePreviousVoiceFirst) {
+  OpenSapi4Voice();
+  State().ChosenMode = speech::VoiceMode{"1", "Eva"};
+  speech::SelectVoiceMode();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[0], "UnRegister(Jakub,1)");
+  EXPECT_EQ(log[1], "Select(Eva)");
+  EXPECT_EQ(log.back(), "Register(Eva)");
+}
+
+TEST_F(SpeechLayer, AParameterTheEngineLacksIsSkippedButTheTrackBarsAreEnabled) {
+  attributes[VoiceAttribute::Pitch].implemented = false;
+  RecordingView view;
+  State().parameterView = &view;
+  OpenSapi4Voice();
+  EXPECT_EQ(view.calls, (std::vector<std::string>{"Speed:150,80,450", "Volume:65535,0,65535", "enable"}));
+}
+
+TEST_F(SpeechLayer, SelectVoiceModeNeedsAnEnumeratorAndAChosenMode) {
+  modeEngineFails = true;
+  speech::StartSapi4();  // fails silently
+  EXPECT_FALSE(speech::Sapi4Available());
+  State().ChosenMode = speech::VoiceMode{"1", "Eva"};
+  speech::SelectVoiceMode();
+  EXPECT_FALSE(State().SpeechReady);
+
+  modeEngineFails = false;
+  speech::StartSapi4();
+  EXPECT_TRUE(speech::Sapi4Available());
+  EXPECT_FALSE(State().ChosenMode) << "start-up forgets the chosen mode";
+  speech::SelectVoiceMode();
+  EXPECT_FALSE(State().SpeechReady);
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(SpeechLayer, EngineFailuresAreRaisedAndLeaveTheFlagsAsTheyWere) {
+  OpenSapi4Voice();
+  modeEngine->lastCentral->failNext("TextData", "engine says no");
+  EXPECT_THROW(
+      {
+        try {
+          speech::SpeakAndWait("x");
+        } catch (const speech::EngineError& e) {
+          EXPECT_STREQ(e.what(), "engine says no");
+          throw;
+        }
+      },
+      speech::EngineError);
+  EXPECT_EQ(pump.passes(), 0) << "a failed hand-over does not wait";
+
+  // A failure before Select leaves SpeechReady as it was; one after it leaves SpeechReady set.
+  State().SpeechReady = false;
+  State().ChosenMode = speech::VoiceMode{"1", "Eva"};
+  modeEngine->lastCentral->failNext("UnRegister", "cannot unregister");
+  EXPECT_THROW(speech::SelectVoiceMode(), speech::EngineError);
+  EXPECT_FALSE(State().SpeechReady);
+  modeEngine->failInNewCentral = {"Register", "cannot register"};
+  EXPECT_THROW(speech::SelectVoiceMode(), speech::EngineError);
+  EXPECT_TRUE(State().SpeechReady);
+  EXPECT_EQ(speech::EngineErrorFromCode(0x80004005).what(), std::string("OLE error 80004005"));
+}
+
+}  // namespace
