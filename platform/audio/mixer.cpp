@@ -1,0 +1,216 @@
+#include "platform/audio/mixer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+namespace {
+
+constexpr auto kIdleBeforeReanchor = std::chrono::seconds(1);
+constexpr int kAnchorMarginMs = 10;
+constexpr int kMinGainCdb = -10000;
+
+float GainOf(int cdb) {
+  const int clamped = std::clamp(cdb, kMinGainCdb, 0);
+  return clamped <= kMinGainCdb ? 0.0f : static_cast<float>(std::pow(10.0, clamped / 2000.0));
+}
+
+}  // namespace
+
+Mixer::Mixer(int device_rate, int period_frames)
+    : m_rate(device_rate),
+      m_delayFrames(period_frames + device_rate * kAnchorMarginMs / 1000),
+      m_rampFrames(std::max(1, device_rate / 1000)) {}
+
+// ---- UI thread ----
+
+void Mixer::push(const Command& command) {
+  if (!m_queue.push(command)) ++m_dropped;
+}
+
+VoiceId Mixer::start(const WaveItem& item, double rate, bool loop, int gain_cdb, TimePoint stamp) {
+  const VoiceId id = m_nextVoice++;
+  if (m_nextVoice == 0) m_nextVoice = 1;
+  push({Kind::Start, id, &item, rate, GainOf(gain_cdb), loop, stamp});
+  return id;
+}
+
+void Mixer::stopVoice(VoiceId voice, TimePoint stamp) { push({Kind::StopVoice, voice, nullptr, 0, 1, false, stamp}); }
+
+void Mixer::stopItem(const WaveItem& item, TimePoint stamp) { push({Kind::StopItem, 0, &item, 0, 1, false, stamp}); }
+
+void Mixer::stopItemNow(const WaveItem& item) { push({Kind::StopItemNow, 0, &item, 0, 1, false, {}}); }
+
+// ---- audio thread ----
+
+std::uint64_t Mixer::frameOf(TimePoint stamp) const {
+  const std::int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(stamp - m_anchorTime).count();
+  const std::int64_t offset = (ns * m_rate + (ns >= 0 ? 500'000'000 : -500'000'000)) / 1'000'000'000;
+  const std::int64_t frame = static_cast<std::int64_t>(m_anchorFrame) + offset;
+  return frame < 0 ? 0 : static_cast<std::uint64_t>(frame);
+}
+
+bool Mixer::anyVoiceActive() const {
+  return std::any_of(m_voices.begin(), m_voices.end(), [](const Voice& v) { return v.id != 0; });
+}
+
+void Mixer::schedule(const Command& command, std::uint64_t buffer_start, TimePoint now) {
+  if (command.kind == Kind::StopItemNow) {
+    apply(command);
+    return;
+  }
+  std::uint64_t frame = buffer_start;
+  if (command.kind == Kind::Start) {
+    const bool idle = !anyVoiceActive() && m_scheduledCount == 0 && command.stamp - m_lastStartStamp > kIdleBeforeReanchor;
+    if (!m_anchored || idle || frameOf(command.stamp) < buffer_start) {
+      m_anchored = true;
+      m_anchorTime = now;
+      m_anchorFrame = buffer_start + static_cast<std::uint64_t>(m_delayFrames);
+    }
+    m_lastStartStamp = command.stamp;
+    frame = frameOf(command.stamp);
+  } else if (m_anchored) {
+    frame = std::max(frameOf(command.stamp), buffer_start);
+  }
+  if (m_scheduledCount == kMaxScheduled) {
+    apply(command);  // no room to wait: better early than never
+    return;
+  }
+  // Insert keeping (frame, issue order) sorted.
+  Scheduled entry{frame, m_order++, command};
+  int at = m_scheduledCount;
+  while (at > 0 && m_scheduled[at - 1].frame > frame) {
+    m_scheduled[at] = m_scheduled[at - 1];
+    --at;
+  }
+  m_scheduled[at] = entry;
+  ++m_scheduledCount;
+}
+
+void Mixer::apply(const Command& command) {
+  switch (command.kind) {
+    case Kind::Start: {
+      Voice* slot = nullptr;
+      for (Voice& v : m_voices) {
+        if (v.id == 0) {
+          slot = &v;
+          break;
+        }
+      }
+      if (!slot) {  // all busy: the oldest voice gives way
+        slot = &*std::min_element(m_voices.begin(), m_voices.end(),
+                                  [](const Voice& a, const Voice& b) { return a.id < b.id; });
+      }
+      Voice v;
+      v.id = command.voice;
+      v.item = command.item;
+      v.gain = command.gain;
+      v.loop = command.loop;
+      const WaveItem& item = *command.item;
+      if (item.isTonePeriod()) {
+        const double fundamental = command.rate / static_cast<double>(kTonePeriodSamples);
+        const double nyquist = m_rate / 2.0;
+        std::size_t harmonics = fundamental > 0 ? static_cast<std::size_t>(std::ceil(nyquist / fundamental)) - 1 : 0;
+        harmonics = std::min(harmonics, kHarmonicsPerPeriod);
+        if (harmonics == 0) return;  // entirely above what the device can play
+        v.table = item.bandLimited[harmonics - 1].data();
+        v.step = fundamental * static_cast<double>(kBandTableSize) / m_rate;
+        v.rampIn = 0;
+      } else {
+        v.step = command.rate / m_rate;
+        v.rampIn = command.loop ? 0 : m_rampFrames;  // one-shot items carry their own envelope
+      }
+      *slot = v;
+      break;
+    }
+    case Kind::StopVoice:
+      for (Voice& v : m_voices) {
+        if (v.id == command.voice && v.rampOut < 0) v.rampOut = m_rampFrames;
+      }
+      break;
+    case Kind::StopItem:
+    case Kind::StopItemNow:
+      for (Voice& v : m_voices) {
+        if (v.id != 0 && v.item == command.item && v.rampOut < 0) v.rampOut = m_rampFrames;
+      }
+      // A start of the item still waiting for its frame is stopped too.
+      for (int i = 0; i < m_scheduledCount; ++i) {
+        Scheduled& s = m_scheduled[i];
+        if (s.command.kind == Kind::Start && s.command.item == command.item && command.kind == Kind::StopItemNow) {
+          s.command.kind = Kind::StopVoice;  // harmless no-op in its place
+        }
+      }
+      break;
+  }
+}
+
+void Mixer::mix(float* out, int frames) {
+  const float ramp = static_cast<float>(m_rampFrames);
+  for (Voice& v : m_voices) {
+    if (v.id == 0) continue;
+    for (int i = 0; i < frames; ++i) {
+      float sample = 0;
+      if (v.table) {
+        const auto index = static_cast<std::size_t>(v.position);
+        const float frac = static_cast<float>(v.position - static_cast<double>(index));
+        const float a = v.table[index];
+        const float b = v.table[(index + 1) % kBandTableSize];
+        sample = a + (b - a) * frac;
+        v.position += v.step;
+        if (v.position >= static_cast<double>(kBandTableSize)) v.position = std::fmod(v.position, static_cast<double>(kBandTableSize));
+      } else {
+        const std::vector<float>& s = v.item->samples;
+        const auto index = static_cast<std::size_t>(v.position);
+        const float frac = static_cast<float>(v.position - static_cast<double>(index));
+        const float a = s[index];
+        const float b = index + 1 < s.size() ? s[index + 1] : (v.loop ? s[0] : 0.0f);
+        sample = a + (b - a) * frac;
+        v.position += v.step;
+        if (v.position >= static_cast<double>(s.size())) {
+          if (!v.loop) {
+            out[i] += sample * v.gain;
+            v = Voice{};
+            break;
+          }
+          v.position = std::fmod(v.position, static_cast<double>(s.size()));
+        }
+      }
+      float envelope = 1;
+      if (v.rampIn < m_rampFrames) envelope = static_cast<float>(v.rampIn++) / ramp;
+      if (v.rampOut >= 0) {
+        envelope *= static_cast<float>(v.rampOut) / ramp;
+        if (v.rampOut-- == 0) {
+          v = Voice{};
+          break;
+        }
+      }
+      out[i] += sample * v.gain * envelope;
+    }
+  }
+}
+
+void Mixer::render(float* out, int frames, TimePoint now) {
+  std::fill(out, out + frames, 0.0f);
+  const std::uint64_t buffer_start = m_frame;
+  while (auto command = m_queue.pop()) schedule(*command, buffer_start, now);
+
+  int done = 0;
+  while (done < frames) {
+    const std::uint64_t position = buffer_start + static_cast<std::uint64_t>(done);
+    if (m_scheduledCount > 0 && m_scheduled[0].frame <= position) {
+      const Command command = m_scheduled[0].command;
+      std::move(m_scheduled.begin() + 1, m_scheduled.begin() + m_scheduledCount, m_scheduled.begin());
+      --m_scheduledCount;
+      apply(command);
+      continue;
+    }
+    int chunk = frames - done;
+    if (m_scheduledCount > 0) chunk = static_cast<int>(std::min<std::uint64_t>(chunk, m_scheduled[0].frame - position));
+    mix(out + done, chunk);
+    done += chunk;
+  }
+  m_frame += static_cast<std::uint64_t>(frames);
+  for (int i = 0; i < frames; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+}
+
+}  // namespace platform

@@ -1,0 +1,104 @@
+#pragma once
+// The mixer: voices of wave items placed on a sample timeline by the time their commands were issued,
+// plus a speech channel. `render` is pure over its inputs (commands, the time it is called), so tests
+// drive it on virtual time and assert exact sample indices.
+//
+// Timing: the UI thread stamps each command with the steady-clock time it means. The audio thread
+// maps stamps onto its frame counter through an anchor set at the first start (now + one period +
+// 10 ms), so the distance between two commands is kept to the sample whatever the buffer size. It
+// anchors again when a start would land in the past or after a second of silence. "Now" commands
+// (a key cutting a tone) apply at the next render.
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+
+#include "platform/audio/spsc_queue.h"
+#include "platform/audio/wave_bank.h"
+
+namespace platform {
+
+using TimePoint = std::chrono::steady_clock::time_point;
+using VoiceId = std::uint32_t;  // 0 is no voice
+
+class Mixer {
+ public:
+  static constexpr int kMaxVoices = 32;
+  static constexpr int kMaxScheduled = 256;
+
+  // `period_frames` is the device's buffer size; it sets the anchor delay.
+  Mixer(int device_rate, int period_frames);
+
+  // ---- UI thread ----
+  // Starts the item at `rate` samples per second with `gain_cdb` hundredths of a decibel.
+  VoiceId start(const WaveItem& item, double rate, bool loop, int gain_cdb, TimePoint stamp);
+  void stopVoice(VoiceId voice, TimePoint stamp);
+  // Stops every instance of the item.
+  void stopItem(const WaveItem& item, TimePoint stamp);
+  void stopItemNow(const WaveItem& item);
+
+  // ---- audio thread ----
+  void render(float* out, int frames, TimePoint now);
+
+  int deviceRate() const { return m_rate; }
+  int anchorDelayFrames() const { return m_delayFrames; }
+  // Commands dropped because the queue was full (the audio thread stalled); written by the UI thread.
+  std::uint64_t droppedCommands() const { return m_dropped; }
+
+ private:
+  enum class Kind : std::uint8_t { Start, StopVoice, StopItem, StopItemNow };
+  struct Command {
+    Kind kind = Kind::Start;
+    VoiceId voice = 0;
+    const WaveItem* item = nullptr;
+    double rate = 0;
+    float gain = 1;
+    bool loop = false;
+    TimePoint stamp{};
+  };
+  struct Scheduled {
+    std::uint64_t frame = 0;
+    std::uint64_t order = 0;  // keeps commands of one frame in issue order
+    Command command;
+  };
+  struct Voice {
+    VoiceId id = 0;
+    const WaveItem* item = nullptr;
+    const float* table = nullptr;  // band-limited period, or null to read the samples
+    double position = 0;           // in table or sample units
+    double step = 0;
+    float gain = 1;
+    bool loop = false;
+    int rampIn = 0;    // frames of fade-in done; == ramp length when finished
+    int rampOut = -1;  // frames of fade-out left; -1 while not stopping
+  };
+
+  void push(const Command& command);
+  void schedule(const Command& command, std::uint64_t buffer_start, TimePoint now);
+  void apply(const Command& command);
+  void mix(float* out, int frames);
+  std::uint64_t frameOf(TimePoint stamp) const;
+  bool anyVoiceActive() const;
+
+  const int m_rate;
+  const int m_delayFrames;
+  const int m_rampFrames;
+
+  // UI thread
+  VoiceId m_nextVoice = 1;
+  std::uint64_t m_dropped = 0;
+  SpscQueue<Command, 4096> m_queue;
+
+  // audio thread
+  std::array<Voice, kMaxVoices> m_voices{};
+  std::array<Scheduled, kMaxScheduled> m_scheduled{};
+  int m_scheduledCount = 0;
+  std::uint64_t m_order = 0;
+  std::uint64_t m_frame = 0;  // timeline index of the next frame rendered
+  bool m_anchored = false;
+  TimePoint m_anchorTime{};
+  std::uint64_t m_anchorFrame = 0;
+  TimePoint m_lastStartStamp{};
+};
+
+}  // namespace platform

@@ -1,0 +1,43 @@
+#pragma once
+// The audio device: SDL2's audio subsystem only, opened once for the program's life at the device's
+// own rate, float samples, rendering the mixer in SDL's callback thread (no lock there).
+#include <memory>
+#include <string>
+
+#include "platform/audio/mixer.h"
+#include "platform/audio/sound_output.h"
+
+namespace platform {
+
+class SdlAudioDevice final : public SoundOutput {
+ public:
+  // Opens the default output and starts it. Throws SystemError with SDL's message when none opens.
+  static std::unique_ptr<SdlAudioDevice> Open(int period_frames = 512);
+  ~SdlAudioDevice() override;
+  SdlAudioDevice(const SdlAudioDevice&) = delete;
+  SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
+
+  Mixer& mixer() { return *m_mixer; }
+  int periodFrames() const { return m_period; }
+
+  bool plays() const override { return true; }
+  VoiceId start(const WaveItem& item, double rate, bool loop, int gain_cdb, TimePoint stamp) override {
+    return m_mixer->start(item, rate, loop, gain_cdb, stamp);
+  }
+  void stopVoice(VoiceId voice, TimePoint stamp) override { m_mixer->stopVoice(voice, stamp); }
+  void stopItem(const WaveItem& item, TimePoint stamp) override { m_mixer->stopItem(item, stamp); }
+  void stopItemNow(const WaveItem& item) override { m_mixer->stopItemNow(item); }
+
+ private:
+  SdlAudioDevice() = default;
+  static void Callback(void* self, unsigned char* stream, int length);
+
+  // Written by the UI thread before the device is unpaused; read by the audio thread after.
+  std::unique_ptr<Mixer> m_mixer;
+  std::unique_ptr<float[]> m_mono;
+  unsigned m_device = 0;
+  int m_channels = 1;
+  int m_period = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,42 @@
+#pragma once
+// Tones, beeps and clicks from the SoundBank.
+#include <optional>
+#include <vector>
+
+#include "platform/audio/sound_output.h"
+#include "platform/audio/wave_bank.h"
+#include "platform/ui_timer.h"
+
+namespace runtime {
+
+// The sound pieces the runtime plays through, owned by the main window. Without a bank every play
+// raises "Wave '...' not found"; without an output nothing is heard.
+struct SoundSeams {
+  const platform::WaveBank* bank = nullptr;
+  platform::SoundOutput* output = nullptr;
+  platform::UiTimer* timer = nullptr;  // the main window's Timer; its handler is TimerTimer
+};
+
+void InstallSound(const SoundSeams& seams);
+const SoundSeams& Sound();
+
+// Tones of the frequencies, all together, for `duration` ms of the given set; waits with events
+// running until the timer or a key ends them. Consecutive tones join with no gap: a tone that starts
+// within a few milliseconds of the previous one's planned end is placed at that end.
+void PlayTones(const std::vector<double>& frequencies, double duration, double set);
+// Plays "beep" once and blocks, running no events, until its end.
+void PlayBeep();
+// Plays "click" + number once and blocks, running no events, until its end.
+void PlayClick(double number);
+// The tone timer's handler.
+void TimerTimer();
+// What a key-down does to a sounding tone: ends its wait now.
+void EndToneByKey();
+// Reads "sounds.dat" from the working directory. When it is missing: LocalString(42) + " sounds.dat"
+// in a message box, then the process ends. A damaged file raises platform::IoError.
+std::unique_ptr<platform::WaveBank> LoadSoundBank();
+
+// Forgets the tone timeline and the seams; for tests.
+void ResetSound();
+
+}  // namespace runtime

@@ -1,0 +1,72 @@
+#pragma once
+// A sound output that records its commands, with times in milliseconds from a base the test gives,
+// and a tone timer the test fires itself.
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/audio/sound_output.h"
+#include "platform/ui_timer.h"
+
+namespace fakes {
+
+class RecordingSoundOutput final : public platform::SoundOutput {
+ public:
+  explicit RecordingSoundOutput(platform::TimePoint base, bool plays = true) : m_base(base), m_plays(plays) {}
+
+  bool plays() const override { return m_plays; }
+  platform::VoiceId start(const platform::WaveItem& item, double rate, bool loop, int gain_cdb,
+                          platform::TimePoint stamp) override {
+    calls.push_back("start " + item.name + " " + Number(rate) + (loop ? " loop" : " once") + " " +
+                    std::to_string(gain_cdb) + "cdB @" + Ms(stamp));
+    return ++m_lastVoice;
+  }
+  void stopVoice(platform::VoiceId voice, platform::TimePoint stamp) override {
+    calls.push_back("stop voice " + std::to_string(voice) + " @" + Ms(stamp));
+  }
+  void stopItem(const platform::WaveItem& item, platform::TimePoint stamp) override {
+    calls.push_back("stop " + item.name + " @" + Ms(stamp));
+  }
+  void stopItemNow(const platform::WaveItem& item) override { calls.push_back("stop " + item.name + " now"); }
+
+  std::vector<std::string> calls;
+
+ private:
+  static std::string Number(double v) {
+    std::string s = std::to_string(v);
+    s.erase(s.find_last_not_of('0') + 1);
+    if (s.back() == '.') s.pop_back();
+    return s;
+  }
+  std::string Ms(platform::TimePoint t) const {
+    return Number(std::chrono::duration<double, std::milli>(t - m_base).count());
+  }
+
+  platform::TimePoint m_base;
+  bool m_plays;
+  platform::VoiceId m_lastVoice = 0;
+};
+
+class ManualTimer final : public platform::UiTimer {
+ public:
+  void setHandler(std::function<void()> handler) override { m_handler = std::move(handler); }
+  void start(std::chrono::milliseconds interval) override {
+    starts.push_back(interval);
+    m_active = true;
+  }
+  void stop() override { m_active = false; }
+  bool active() const override { return m_active; }
+  // What the event loop does when the interval has elapsed.
+  void fire() {
+    if (m_active && m_handler) m_handler();
+  }
+
+  std::vector<std::chrono::milliseconds> starts;
+
+ private:
+  std::function<void()> m_handler;
+  bool m_active = false;
+};
+
+}  // namespace fakes

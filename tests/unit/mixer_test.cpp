@@ -1,0 +1,250 @@
+#include "platform/audio/mixer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::Mixer;
+using platform::TimePoint;
+using platform::WaveItem;
+
+constexpr int kRate = 48000;
+const TimePoint kT0 = TimePoint{} + 1000s;
+
+WaveItem Constant(float level) {
+  WaveItem item;
+  item.name = "const";
+  item.sampleRate = kRate;
+  item.looped = true;
+  item.samples = std::vector<float>(100, level);
+  return item;
+}
+
+WaveItem Tone(std::vector<float> period) {
+  WaveItem item;
+  item.name = "snd13";
+  item.sampleRate = 28160;
+  item.looped = true;
+  item.samples = std::move(period);
+  platform::BuildBandLimitedTables(item);
+  return item;
+}
+
+std::vector<float> SquarePeriod() {
+  std::vector<float> p(64);
+  for (int i = 0; i < 64; ++i) p[i] = i < 32 ? 0.5f : -0.5f;
+  return p;
+}
+
+// Renders in blocks of `block` frames, the callback coming when each block is due, and returns all
+// frames rendered. `at` runs commands at given virtual times.
+struct Rig {
+  Rig(int block_frames) : block(block_frames), mixer(kRate, block_frames) {}
+
+  // Renders until virtual time `until`, calling `commands` before each block with the block's time.
+  void renderUntil(TimePoint until) {
+    while (now < until) {
+      std::vector<float> out(static_cast<std::size_t>(block));
+      mixer.render(out.data(), block, now);
+      frames.insert(frames.end(), out.begin(), out.end());
+      now += std::chrono::nanoseconds(static_cast<std::int64_t>(block) * 1'000'000'000 / kRate);
+    }
+  }
+
+  int block;
+  Mixer mixer;
+  TimePoint now = kT0;
+  std::vector<float> frames;
+};
+
+double Sum(const std::vector<float>& v, std::size_t from = 0, std::size_t to = SIZE_MAX) {
+  double s = 0;
+  for (std::size_t i = from; i < std::min(to, v.size()); ++i) s += v[i];
+  return s;
+}
+
+std::size_t FirstNonZero(const std::vector<float>& v, std::size_t from = 0) {
+  for (std::size_t i = from; i < v.size(); ++i) {
+    if (v[i] != 0) return i;
+  }
+  return v.size();
+}
+
+// The envelope ramps are symmetric, so the integral of a constant-level voice is its length exactly.
+TEST(Mixer, ToneLengthIsExactInSamplesWhateverTheBufferSize) {
+  const WaveItem item = Constant(0.5f);
+  for (int block : {64, 256, 512, 1024, 4096}) {
+    SCOPED_TRACE(block);
+    Rig rig(block);
+    rig.renderUntil(kT0 + 20ms);
+    const TimePoint start = rig.now - 3ms;  // issued during the previous buffer
+    const auto id = rig.mixer.start(item, kRate, true, 0, start);
+    rig.mixer.stopVoice(id, start + 50ms);
+    rig.renderUntil(kT0 + 300ms);
+    EXPECT_NEAR(Sum(rig.frames) / 0.5, 2400.0, 1e-3);
+  }
+}
+
+TEST(Mixer, BackToBackTonesJoinWithoutAGap) {
+  const WaveItem a = Constant(0.5f);
+  Rig rig(512);
+  rig.renderUntil(kT0 + 20ms);
+  TimePoint t = rig.now;
+  for (int i = 0; i < 20; ++i) {
+    const auto id = rig.mixer.start(a, kRate, true, 0, t);
+    rig.mixer.stopVoice(id, t + 50ms);
+    rig.mixer.stopItem(a, t + 50ms);  // the stop after the wait, stamped at the planned end
+    t += 50ms;
+    rig.renderUntil(t - 10ms);  // the UI comes back a little before the end
+  }
+  rig.renderUntil(t + 100ms);
+  const std::size_t first = FirstNonZero(rig.frames);
+  const std::size_t length = 20 * 2400;
+  // The ramps cross-fade at every join: the level never dips between the first and the last ramp.
+  const int ramp = kRate / 1000;
+  for (std::size_t i = first + ramp; i < first + length; ++i) ASSERT_NEAR(rig.frames[i], 0.5, 1e-5) << i - first;
+  EXPECT_NEAR(Sum(rig.frames) / 0.5, static_cast<double>(length), 1e-2);
+}
+
+TEST(Mixer, StoppingAnItemStopsEveryInstanceAndOnlyThatItem) {
+  WaveItem a = Constant(0.25f);
+  WaveItem b = Constant(0.125f);
+  b.name = "other";
+  Rig rig(256);
+  rig.renderUntil(kT0 + 10ms);
+  const TimePoint t = rig.now;
+  rig.mixer.start(a, kRate, true, 0, t);
+  rig.mixer.start(a, kRate, true, 0, t);
+  rig.mixer.start(b, kRate, true, 0, t);
+  rig.mixer.stopItem(a, t + 10ms);
+  rig.renderUntil(t + 100ms);
+  const std::size_t first = FirstNonZero(rig.frames);
+  EXPECT_NEAR(rig.frames[first + 200], 0.625, 1e-6) << "three voices sum";
+  EXPECT_NEAR(rig.frames[first + 2000], 0.125, 1e-6) << "only the other item remains";
+}
+
+TEST(Mixer, VolumeInHundredthsOfADecibel) {
+  struct Row {
+    int cdb;
+    double level;
+  } rows[] = {{0, 0.5}, {-600, 0.5 * std::pow(10, -0.3)}, {-2000, 0.05}, {-10000, 0.0}, {500, 0.5}, {-20000, 0.0}};
+  const WaveItem a = Constant(0.5f);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.cdb);
+    Rig rig(256);
+    rig.mixer.start(a, kRate, true, row.cdb, rig.now);
+    rig.renderUntil(kT0 + 50ms);
+    EXPECT_NEAR(rig.frames.back(), row.level, 1e-6);
+  }
+}
+
+TEST(Mixer, AKeyStopsAToneAtTheNextBuffer) {
+  const WaveItem a = Constant(0.5f);
+  Rig rig(512);
+  rig.mixer.start(a, kRate, true, 0, rig.now);
+  rig.renderUntil(kT0 + 200ms);
+  const std::size_t cut = rig.frames.size();
+  rig.mixer.stopItemNow(a);
+  rig.renderUntil(kT0 + 300ms);
+  const int ramp = kRate / 1000;
+  EXPECT_NEAR(rig.frames[cut], 0.5, 1e-6);
+  EXPECT_EQ(rig.frames[cut + ramp + 1], 0.0f);
+}
+
+TEST(Mixer, TimelineAnchorsAgainAfterSilenceAndForAStartInThePast) {
+  const WaveItem a = Constant(0.5f);
+  Rig rig(512);
+  rig.mixer.start(a, kRate, true, 0, rig.now);
+  rig.mixer.stopItem(a, rig.now + 10ms);
+  rig.renderUntil(kT0 + 3s);
+  const std::size_t before = rig.frames.size();
+  // Two seconds of silence later, a start lands one anchor delay after the buffer it arrives in.
+  rig.mixer.start(a, kRate, true, 0, rig.now - 1ms);
+  rig.renderUntil(rig.now + 100ms);
+  const std::size_t onset = FirstNonZero(rig.frames, before) - before;
+  EXPECT_NEAR(static_cast<double>(onset), rig.mixer.anchorDelayFrames() - 48, 2);
+  // A start stamped long ago would land in the past: it is placed after the anchor delay, not lost.
+  rig.mixer.stopItemNow(a);
+  rig.renderUntil(rig.now + 100ms);
+  const std::size_t later = rig.frames.size();
+  rig.mixer.start(a, kRate, true, 0, rig.now - 5s);
+  rig.renderUntil(rig.now + 100ms);
+  EXPECT_LT(FirstNonZero(rig.frames, later) - later, static_cast<std::size_t>(rig.mixer.anchorDelayFrames() + 1));
+}
+
+TEST(Mixer, OneShotItemsPlayOnceAtTheirOwnRate) {
+  WaveItem click;
+  click.name = "click";
+  click.sampleRate = 24000;
+  click.samples = std::vector<float>(240, 0.5f);  // 10 ms
+  Rig rig(256);
+  rig.mixer.start(click, 24000, false, 0, rig.now);
+  rig.renderUntil(kT0 + 100ms);
+  const std::size_t first = FirstNonZero(rig.frames);
+  std::size_t last = first;
+  for (std::size_t i = first; i < rig.frames.size(); ++i) {
+    if (rig.frames[i] != 0) last = i;
+  }
+  EXPECT_NEAR(static_cast<double>(last - first + 1), 480.0, 2.0);
+}
+
+// Goertzel power of one frequency over the signal.
+double PowerAt(const std::vector<float>& x, double frequency) {
+  const double w = 2 * std::numbers::pi * frequency / kRate;
+  double s1 = 0, s2 = 0;
+  for (float v : x) {
+    const double s = v + 2 * std::cos(w) * s1 - s2;
+    s2 = s1;
+    s1 = s;
+  }
+  return (s1 * s1 + s2 * s2 - 2 * std::cos(w) * s1 * s2) / (static_cast<double>(x.size()) * x.size());
+}
+
+TEST(Mixer, TonesSoundAtTheirFrequencyWithoutAliases) {
+  const WaveItem square = Tone(SquarePeriod());
+  for (double frequency : {2.0, 300.0, 1000.0, 2000.0}) {
+    SCOPED_TRACE(frequency);
+    Rig rig(512);
+    rig.mixer.start(square, frequency * 64, true, 0, rig.now);
+    rig.renderUntil(kT0 + 1100ms);
+    // One whole second after the onset.
+    const std::size_t first = FirstNonZero(rig.frames) + kRate / 100;
+    std::vector<float> second(rig.frames.begin() + static_cast<long>(first),
+                              rig.frames.begin() + static_cast<long>(first) + kRate);
+    const double fundamental = PowerAt(second, frequency);
+    EXPECT_GT(fundamental, 0.05);
+    if (frequency >= 300) {
+      // Between the harmonics lies nothing: a square folded back at the device's Nyquist
+      // frequency would put its aliases here.
+      const double highest_between = (std::floor(kRate / 2.0 / frequency - 0.5) + 0.5) * frequency;
+      for (double between : {frequency * 2.5, frequency * 4.5, frequency * 6.5, highest_between}) {
+        EXPECT_LT(10 * std::log10(PowerAt(second, between) / fundamental), -80) << between;
+      }
+    }
+  }
+}
+
+TEST(Mixer, ALoopedPeriodHasNoSeam) {
+  std::vector<float> sine(64);
+  for (int i = 0; i < 64; ++i) sine[i] = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * i / 64));
+  const WaveItem tone = Tone(sine);
+  for (double rate : {128.0, 19200.0, 128000.0}) {
+    SCOPED_TRACE(rate);
+    Rig rig(512);
+    rig.mixer.start(tone, rate, true, 0, rig.now);
+    rig.renderUntil(kT0 + 500ms);
+    const std::size_t first = FirstNonZero(rig.frames) + kRate / 100;
+    // The largest step between neighbouring frames is what a sine of this frequency allows.
+    const double allowed = 0.5 * 2 * std::numbers::pi * (rate / 64) / kRate * 1.01 + 1e-6;
+    for (std::size_t i = first + 1; i < rig.frames.size(); ++i) {
+      ASSERT_LE(std::fabs(rig.frames[i] - rig.frames[i - 1]), allowed) << i;
+    }
+  }
+}
+
+}  // namespace
