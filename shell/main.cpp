@@ -4,10 +4,13 @@
 #include <QLocale>
 
 #include "platform/cp1250.h"
+#include "platform/audio/sdl_audio_device.h"
 #include "platform/qt/qt_services.h"
+#include "platform/qt/qt_ui_timer.h"
 #include "platform/services.h"
 #include "resources/language_texts.h"
 #include "runtime/machine.h"
+#include "runtime/tones.h"
 #include "shell/application.h"
 #include "shell/main_window.h"
 #include "shell/settings.h"
@@ -41,6 +44,26 @@ int main(int argc, char** argv) {
   }
   shell::TForm1 window(QFileInfo(executable).fileName());
   alerts.setParent(&window);
+
+  // The sound output lives as long as the main window; without a device the program runs silent.
+  platform::QtUiTimer tone_timer;
+  platform::NullSoundOutput no_sound;
+  std::unique_ptr<platform::SdlAudioDevice> audio;
+  std::unique_ptr<platform::WaveBank> bank;
+  try {
+    audio = platform::SdlAudioDevice::Open();
+  } catch (const std::exception& failure) {
+    alerts.showError(failure.what());
+  }
+  try {
+    bank = runtime::LoadSoundBank();
+  } catch (const std::exception& failure) {
+    alerts.showError(failure.what());
+  }
+  runtime::InstallSound({bank.get(), audio ? static_cast<platform::SoundOutput*>(audio.get()) : &no_sound, &tone_timer});
+
   window.show();
-  return app.exec();
+  const int result = app.exec();
+  runtime::ResetSound();
+  return result;
 }

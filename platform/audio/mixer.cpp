@@ -35,6 +35,13 @@ VoiceId Mixer::start(const WaveItem& item, double rate, bool loop, int gain_cdb,
   return id;
 }
 
+VoiceId Mixer::startNow(const WaveItem& item, double rate, bool loop, int gain_cdb) {
+  const VoiceId id = m_nextVoice++;
+  if (m_nextVoice == 0) m_nextVoice = 1;
+  push({Kind::StartNow, id, &item, rate, GainOf(gain_cdb), loop, {}});
+  return id;
+}
+
 void Mixer::stopVoice(VoiceId voice, TimePoint stamp) { push({Kind::StopVoice, voice, nullptr, 0, 1, false, stamp}); }
 
 void Mixer::stopItem(const WaveItem& item, TimePoint stamp) { push({Kind::StopItem, 0, &item, 0, 1, false, stamp}); }
@@ -55,14 +62,19 @@ bool Mixer::anyVoiceActive() const {
 }
 
 void Mixer::schedule(const Command& command, std::uint64_t buffer_start, TimePoint now) {
-  if (command.kind == Kind::StopItemNow) {
+  if (command.kind == Kind::StopItemNow || command.kind == Kind::StartNow) {
     apply(command);
     return;
   }
   std::uint64_t frame = buffer_start;
   if (command.kind == Kind::Start) {
     const bool idle = !anyVoiceActive() && m_scheduledCount == 0 && command.stamp - m_lastStartStamp > kIdleBeforeReanchor;
+    if (m_anchored && !idle) {
+      const auto lead = static_cast<std::int64_t>(frameOf(command.stamp)) - static_cast<std::int64_t>(buffer_start);
+      if (lead < m_smallestLead.load(std::memory_order_relaxed)) m_smallestLead.store(lead, std::memory_order_relaxed);
+    }
     if (!m_anchored || idle || frameOf(command.stamp) < buffer_start) {
+      m_anchorings.fetch_add(1, std::memory_order_relaxed);
       m_anchored = true;
       m_anchorTime = now;
       m_anchorFrame = buffer_start + static_cast<std::uint64_t>(m_delayFrames);
@@ -89,7 +101,8 @@ void Mixer::schedule(const Command& command, std::uint64_t buffer_start, TimePoi
 
 void Mixer::apply(const Command& command) {
   switch (command.kind) {
-    case Kind::Start: {
+    case Kind::Start:
+    case Kind::StartNow: {
       Voice* slot = nullptr;
       for (Voice& v : m_voices) {
         if (v.id == 0) {

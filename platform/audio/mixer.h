@@ -36,6 +36,8 @@ class Mixer {
   // Stops every instance of the item.
   void stopItem(const WaveItem& item, TimePoint stamp);
   void stopItemNow(const WaveItem& item);
+  // Starts at the next render, off the timeline (how a plain device would play it; for comparisons).
+  VoiceId startNow(const WaveItem& item, double rate, bool loop, int gain_cdb);
 
   // ---- audio thread ----
   void render(float* out, int frames, TimePoint now);
@@ -44,9 +46,13 @@ class Mixer {
   int anchorDelayFrames() const { return m_delayFrames; }
   // Commands dropped because the queue was full (the audio thread stalled); written by the UI thread.
   std::uint64_t droppedCommands() const { return m_dropped; }
+  // Times the timeline was anchored anew, and the smallest lead (frames) a start had over the buffer
+  // it arrived in; written by the audio thread, read by measurements.
+  std::uint64_t anchorings() const { return m_anchorings.load(std::memory_order_relaxed); }
+  std::int64_t smallestLead() const { return m_smallestLead.load(std::memory_order_relaxed); }
 
  private:
-  enum class Kind : std::uint8_t { Start, StopVoice, StopItem, StopItemNow };
+  enum class Kind : std::uint8_t { Start, StartNow, StopVoice, StopItem, StopItemNow };
   struct Command {
     Kind kind = Kind::Start;
     VoiceId voice = 0;
@@ -99,6 +105,8 @@ class Mixer {
   TimePoint m_anchorTime{};
   std::uint64_t m_anchorFrame = 0;
   TimePoint m_lastStartStamp{};
+  std::atomic<std::uint64_t> m_anchorings{0};
+  std::atomic<std::int64_t> m_smallestLead{INT64_MAX};
 };
 
 }  // namespace platform
