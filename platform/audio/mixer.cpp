@@ -20,7 +20,8 @@ float GainOf(int cdb) {
 Mixer::Mixer(int device_rate, int period_frames)
     : m_rate(device_rate),
       m_delayFrames(period_frames + device_rate * kAnchorMarginMs / 1000),
-      m_rampFrames(std::max(1, device_rate / 1000)) {}
+      m_rampFrames(std::max(1, device_rate / 1000)),
+      m_speech(device_rate) {}
 
 // ---- UI thread ----
 
@@ -222,6 +223,7 @@ void Mixer::render(float* out, int frames, TimePoint now) {
     mix(out + done, chunk);
     done += chunk;
   }
+  m_speech.mix(out, frames);
   m_frame += static_cast<std::uint64_t>(frames);
   for (int i = 0; i < frames; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
 }

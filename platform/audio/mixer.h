@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "platform/audio/speech_channel.h"
 #include "platform/audio/spsc_queue.h"
 #include "platform/audio/wave_bank.h"
 
@@ -41,6 +42,9 @@ class Mixer {
 
   // ---- audio thread ----
   void render(float* out, int frames, TimePoint now);
+
+  // The speech engine's channel, mixed in after the voices.
+  SpeechChannel& speech() { return m_speech; }
 
   int deviceRate() const { return m_rate; }
   int anchorDelayFrames() const { return m_delayFrames; }
@@ -89,6 +93,8 @@ class Mixer {
   const int m_rate;
   const int m_delayFrames;
   const int m_rampFrames;
+
+  SpeechChannel m_speech;
 
   // UI thread
   VoiceId m_nextVoice = 1;

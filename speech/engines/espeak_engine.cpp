@@ -1,0 +1,364 @@
+#include "speech/engines/espeak_engine.h"
+
+#include <espeak-ng/speak_lib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "platform/cp1250.h"
+
+namespace speech {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr std::uint32_t kSpeedMin = espeakRATE_MINIMUM, kSpeedMax = espeakRATE_MAXIMUM;
+constexpr std::uint32_t kPitchMin = 0, kPitchMax = 100;
+constexpr std::uint32_t kVolumeMin = 0, kVolumeMax = 65535;
+constexpr auto kDrainPoll = 2ms;
+
+struct Item {
+  enum class Kind { Speak, Parameter, Voice, Barrier } kind;
+  std::string text;  // UTF-8 for Speak, the voice name for Voice
+  std::uint64_t generation = 0;
+  std::uint64_t sequence = 0;
+  espeak_PARAMETER parameter = espeakRATE;
+  int value = 0;
+  std::shared_ptr<std::promise<bool>> done;  // for Voice and Barrier
+};
+
+}  // namespace
+
+// libespeak-ng is started once for the process and never terminated (espeak_Terminate of 1.51
+// waits forever for a thread of its own in synchronous mode); each EspeakEngine attaches it to its
+// speech channel and event pump.
+struct EspeakEngine::Shared : std::enable_shared_from_this<EspeakEngine::Shared> {
+  // Written by the UI thread only while the worker is idle (behind a barrier).
+  platform::SpeechChannel* channel = nullptr;
+  platform::EventPump* pump = nullptr;
+  int sampleRate = 0;
+  std::string startFailure;
+
+  // Worker queue, under `mutex`.
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<Item> queue;
+  bool quit = false;
+
+  // Speech of older generations is dropped, cut short and silenced. Written by the UI thread.
+  std::atomic<std::uint64_t> generation{1};
+
+  // Set by the worker before it takes any item.
+  std::vector<VoiceMode> modes;
+
+  // UI thread only.
+  NotifySink* sink = nullptr;
+  const void* sinkOwner = nullptr;
+  bool speaking = false;          // AudioStart posted, AudioStop not yet
+  std::uint64_t lastSequence = 0;  // of the last text queued
+  std::uint32_t speed = espeakRATE_NORMAL, pitch = 50, volume = 32768;
+
+  void push(Item item) {
+    {
+      std::lock_guard lock(mutex);
+      queue.push_back(std::move(item));
+    }
+    wake.notify_one();
+  }
+
+  bool speechQueued() {
+    std::lock_guard lock(mutex);
+    return std::any_of(queue.begin(), queue.end(), [](const Item& i) { return i.kind == Item::Kind::Speak; });
+  }
+
+  // Waits until the worker has done everything queued before this call. False after 5 s.
+  bool barrier() {
+    auto done = std::make_shared<std::promise<bool>>();
+    std::future<bool> reached = done->get_future();
+    push({Item::Kind::Barrier, {}, 0, 0, espeakRATE, 0, done});
+    return reached.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  }
+
+  // ---- worker thread ----
+  void run(std::promise<std::string>& started);
+  void speak(const Item& item);
+  static int Callback(short* samples, int count, espeak_EVENT* events);
+  bool stale(std::uint64_t g) const { return g != generation.load(std::memory_order_acquire); }
+};
+
+namespace {
+
+std::string LanguageOf(const espeak_VOICE& voice) {
+  // `languages` is a list of (priority byte, name) pairs; the first name is the main language.
+  return voice.languages && voice.languages[0] ? std::string(voice.languages + 1) : std::string();
+}
+
+int LanguageRank(const std::string& language) {
+  if (language == "cs") return 0;
+  if (language == "sk") return 1;
+  if (language.rfind("en", 0) == 0) return 2;
+  return 3;
+}
+
+struct SynthContext {
+  EspeakEngine::Shared* shared;
+  std::uint64_t generation;
+};
+
+}  // namespace
+
+std::string EspeakText(std::string_view cp1250_text) {
+  std::string text(cp1250_text);
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 32) c = ' ';
+  }
+  return platform::Cp1250ToUtf8(text);
+}
+
+void EspeakEngine::Shared::run(std::promise<std::string>& started) {
+  const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 100, nullptr, 0);
+  if (rate <= 0) {
+    started.set_value("espeak-ng could not start (its data files may be missing)");
+    return;
+  }
+  sampleRate = rate;
+  espeak_SetSynthCallback(&Shared::Callback);
+  std::vector<std::pair<int, VoiceMode>> ranked;
+  for (const espeak_VOICE** v = espeak_ListVoices(nullptr); v && *v; ++v) {
+    if (!(*v)->name) continue;
+    ranked.push_back({LanguageRank(LanguageOf(**v)), {(*v)->identifier ? (*v)->identifier : "", platform::Utf8ToCp1250((*v)->name)}});
+  }
+  std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : a.second.name < b.second.name;
+  });
+  for (auto& [rank, mode] : ranked) modes.push_back(std::move(mode));
+  started.set_value("");
+
+  for (;;) {
+    Item item;
+    {
+      std::unique_lock lock(mutex);
+      wake.wait(lock, [this] { return quit || !queue.empty(); });
+      if (quit) break;
+      item = std::move(queue.front());
+      queue.pop_front();
+    }
+    switch (item.kind) {
+      case Item::Kind::Parameter:
+        espeak_SetParameter(item.parameter, item.value, 0);
+        break;
+      case Item::Kind::Voice: {
+        const bool ok = espeak_SetVoiceByName(item.text.c_str()) == EE_OK;
+        item.done->set_value(ok);
+        break;
+      }
+      case Item::Kind::Speak:
+        speak(item);
+        break;
+      case Item::Kind::Barrier:
+        item.done->set_value(true);
+        break;
+    }
+  }
+}
+
+void EspeakEngine::Shared::speak(const Item& item) {
+  if (stale(item.generation)) return;
+  SynthContext context{this, item.generation};
+  espeak_Synth(item.text.c_str(), item.text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, &context);
+  while (!channel->seal() && !stale(item.generation)) std::this_thread::sleep_for(kDrainPoll);
+  if (stale(item.generation) || speechQueued()) return;
+  // The queue has run empty: AudioStop comes when the channel has played the last sample.
+  const std::uint64_t last = channel->blocksWritten();
+  while (channel->blocksPlayed() < last && !stale(item.generation) && !speechQueued()) std::this_thread::sleep_for(kDrainPoll);
+  if (stale(item.generation) || speechQueued()) return;
+  auto self = shared_from_this();
+  const std::uint64_t g = item.generation, sequence = item.sequence;
+  pump->post([self, g, sequence] {
+    if (self->stale(g) || sequence != self->lastSequence || !self->speaking) return;
+    self->speaking = false;
+    if (self->sink) self->sink->AudioStop(0);
+  });
+}
+
+int EspeakEngine::Shared::Callback(short* samples, int count, espeak_EVENT* events) {
+  auto* context = static_cast<SynthContext*>(events ? events->user_data : nullptr);
+  if (!context) return 0;
+  Shared& shared = *context->shared;
+  if (shared.stale(context->generation)) return 1;
+  int done = 0;
+  while (samples && done < count) {
+    done += shared.channel->write(samples + done, count - done, context->generation);
+    if (done < count) {
+      if (shared.stale(context->generation)) return 1;
+      std::this_thread::sleep_for(kDrainPoll);  // full: wait for the audio thread
+    }
+  }
+  return shared.stale(context->generation) ? 1 : 0;
+}
+
+namespace {
+
+// One opened voice; all voices share the engine's worker.
+class EspeakVoice final : public VoiceCentral {
+ public:
+  explicit EspeakVoice(std::shared_ptr<EspeakEngine::Shared> shared) : m_shared(std::move(shared)) {}
+  ~EspeakVoice() override {
+    if (m_shared->sinkOwner == this) m_shared->sink = nullptr, m_shared->sinkOwner = nullptr;
+  }
+
+  void TextData(std::string_view text) override {
+    auto& s = *m_shared;
+    const std::uint64_t g = s.generation.load();
+    const std::uint64_t sequence = ++s.lastSequence;
+    if (!s.speaking) {
+      // Posted before TextData returns, so the first pass of events in a wait always sees it.
+      s.speaking = true;
+      auto shared = m_shared;
+      s.pump->post([shared, g] {
+        if (!shared->stale(g) && shared->sink) shared->sink->AudioStart(0);
+      });
+    }
+    s.push({Item::Kind::Speak, EspeakText(text), g, sequence, espeakRATE, 0, nullptr});
+  }
+
+  void AudioReset() override {
+    auto& s = *m_shared;
+    const std::uint64_t g = s.generation.fetch_add(1) + 1;
+    {
+      std::lock_guard lock(s.mutex);
+      s.queue.erase(std::remove_if(s.queue.begin(), s.queue.end(), [](const Item& i) { return i.kind == Item::Kind::Speak; }),
+                    s.queue.end());
+    }
+    s.channel->flushBelow(g);
+    if (s.speaking) {
+      s.speaking = false;
+      auto shared = m_shared;
+      s.pump->post([shared, g] {
+        if (!shared->stale(g) && shared->sink) shared->sink->AudioStop(0);
+      });
+    }
+  }
+
+  void Inject(std::string_view tag) override {
+    // "\Spd=n\", "\Pit=n\", "\Vol=n\": applied to the text that follows; anything else is ignored.
+    if (tag.size() < 7 || tag.front() != '\\' || tag.back() != '\\' || tag[4] != '=') return;
+    const std::string_view name = tag.substr(1, 3);
+    const std::string digits(tag.substr(5, tag.size() - 6));
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 10) return;
+    const auto value = static_cast<std::uint32_t>(std::min<unsigned long long>(std::stoull(digits), UINT32_MAX));
+    if (name == "Spd") SetAttribute(VoiceAttribute::Speed, value);
+    else if (name == "Pit") SetAttribute(VoiceAttribute::Pitch, value);
+    else if (name == "Vol") SetAttribute(VoiceAttribute::Volume, value);
+  }
+
+  std::uint32_t Register(NotifySink& sink) override {
+    m_shared->sink = &sink;
+    m_shared->sinkOwner = this;
+    return ++m_keys;
+  }
+  void UnRegister(std::uint32_t) override {
+    if (m_shared->sinkOwner == this) m_shared->sink = nullptr, m_shared->sinkOwner = nullptr;
+  }
+
+  AttributeResult GetAttribute(VoiceAttribute attribute, std::uint32_t& value) override {
+    auto& s = *m_shared;
+    value = attribute == VoiceAttribute::Speed ? s.speed : attribute == VoiceAttribute::Pitch ? s.pitch : s.volume;
+    return AttributeResult::Ok;
+  }
+
+  AttributeResult SetAttribute(VoiceAttribute attribute, std::uint32_t value) override {
+    auto& s = *m_shared;
+    switch (attribute) {
+      case VoiceAttribute::Speed:
+        s.speed = std::clamp(value, kSpeedMin, kSpeedMax);
+        s.push({Item::Kind::Parameter, {}, 0, 0, espeakRATE, static_cast<int>(s.speed), nullptr});
+        break;
+      case VoiceAttribute::Pitch:
+        s.pitch = std::clamp(value, kPitchMin, kPitchMax);
+        s.push({Item::Kind::Parameter, {}, 0, 0, espeakPITCH, static_cast<int>(s.pitch), nullptr});
+        break;
+      case VoiceAttribute::Volume:
+        s.volume = std::clamp(value, kVolumeMin, kVolumeMax);
+        s.push({Item::Kind::Parameter, {}, 0, 0, espeakVOLUME, static_cast<int>(s.volume * 200ull / kVolumeMax), nullptr});
+        break;
+    }
+    return AttributeResult::Ok;
+  }
+
+ private:
+  std::shared_ptr<EspeakEngine::Shared> m_shared;
+  std::uint32_t m_keys = 0;
+};
+
+}  // namespace
+
+namespace {
+
+// The one worker of the process, started on first use and left running until the process ends.
+std::shared_ptr<EspeakEngine::Shared> Service() {
+  // Never destroyed: the detached worker waits on it until the process ends.
+  static auto* service = new std::shared_ptr<EspeakEngine::Shared>([] {
+    auto shared = std::make_shared<EspeakEngine::Shared>();
+    std::promise<std::string> started;
+    std::future<std::string> result = started.get_future();
+    EspeakEngine::Shared* raw = shared.get();
+    std::thread([raw, &started] { raw->run(started); }).detach();
+    shared->startFailure = result.get();
+    return shared;
+  }());
+  return *service;
+}
+
+}  // namespace
+
+EspeakEngine::EspeakEngine(platform::SpeechChannel& channel, platform::EventPump& pump) : m_shared(Service()) {
+  if (!m_shared->startFailure.empty()) throw EngineError(m_shared->startFailure);
+  Detach();
+  m_shared->channel = &channel;
+  m_shared->pump = &pump;
+  channel.setSourceRate(m_shared->sampleRate);
+}
+
+EspeakEngine::~EspeakEngine() { Detach(); }
+
+void EspeakEngine::Detach() {
+  auto& s = *m_shared;
+  // Cut whatever is being synthesised, drop what is queued, and wait until the worker no longer
+  // touches the channel it was given.
+  s.generation.fetch_add(1);
+  {
+    std::lock_guard lock(s.mutex);
+    s.queue.erase(std::remove_if(s.queue.begin(), s.queue.end(), [](const Item& i) { return i.kind == Item::Kind::Speak; }),
+                  s.queue.end());
+  }
+  s.barrier();
+  s.sink = nullptr;
+  s.sinkOwner = nullptr;
+  s.speaking = false;
+}
+
+std::vector<VoiceMode> EspeakEngine::EnumerateModes() { return m_shared->modes; }
+
+std::unique_ptr<VoiceCentral> EspeakEngine::Select(const VoiceMode& mode) {
+  auto done = std::make_shared<std::promise<bool>>();
+  std::future<bool> selected = done->get_future();
+  m_shared->push({Item::Kind::Voice, platform::Cp1250ToUtf8(mode.name), 0, 0, espeakRATE, 0, done});
+  if (selected.wait_for(5s) != std::future_status::ready || !selected.get()) {
+    throw EngineError("espeak-ng has no voice '" + mode.name + "'");
+  }
+  // A voice starts from its own defaults in espeak-ng; the parameters in force carry over.
+  m_shared->push({Item::Kind::Parameter, {}, 0, 0, espeakRATE, static_cast<int>(m_shared->speed), nullptr});
+  m_shared->push({Item::Kind::Parameter, {}, 0, 0, espeakPITCH, static_cast<int>(m_shared->pitch), nullptr});
+  m_shared->push({Item::Kind::Parameter, {}, 0, 0, espeakVOLUME,
+                  static_cast<int>(m_shared->volume * 200ull / kVolumeMax), nullptr});
+  return std::make_unique<EspeakVoice>(m_shared);
+}
+
+}  // namespace speech

@@ -1,0 +1,35 @@
+#pragma once
+// The voice-mode engine over espeak-ng, in this process. One worker thread owns libespeak-ng
+// (synchronous mode) and feeds its PCM into the mixer's speech channel; reports reach the UI thread
+// through the event pump.
+#include <memory>
+
+#include "platform/audio/speech_channel.h"
+#include "platform/event_pump.h"
+#include "speech/engine.h"
+
+namespace speech {
+
+class EspeakEngine final : public ModeEngine {
+ public:
+  // Starts espeak-ng on its worker thread. Throws EngineError when it cannot start.
+  EspeakEngine(platform::SpeechChannel& channel, platform::EventPump& pump);
+  ~EspeakEngine() override;
+
+  // Czech, Slovak and English voices first, then the rest by name.
+  std::vector<VoiceMode> EnumerateModes() override;
+  std::unique_ptr<VoiceCentral> Select(const VoiceMode& mode) override;
+
+  struct Shared;
+
+ private:
+  void Detach();
+
+  std::shared_ptr<Shared> m_shared;
+};
+
+// Windows-1250 text as espeak-ng gets it: UTF-8, control characters turned into spaces (espeak-ng
+// would obey Ctrl-A commands in plain text).
+std::string EspeakText(std::string_view cp1250_text);
+
+}  // namespace speech
