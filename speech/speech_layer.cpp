@@ -73,6 +73,7 @@ SpeechState& State() {
 void InstallEngineFactories(EngineFactories factories) { Factories() = std::move(factories); }
 
 void ResetSpeechState() {
+  if (State().watchdog) State().watchdog->setHandler(nullptr);
   State() = SpeechState{};
   Factories() = EngineFactories{};
 }
@@ -82,7 +83,54 @@ void TTTSNotifySink::AudioStart(std::uint64_t) { State().Sapi4Speaking = true; }
 void TTTSNotifySink::AudioStop(std::uint64_t) { State().Sapi4Speaking = false; }
 void TTTSNotifySink::Visual(std::uint64_t, char, char, std::uint32_t) {}
 
-void WaitWhileSpeaking(const bool& flag) { platform::ThePump().waitWhile(flag); }
+namespace {
+
+constexpr auto kWatchdogPerCharacter = std::chrono::milliseconds(300);
+constexpr auto kWatchdogGrace = std::chrono::seconds(2);
+
+void WatchdogFired() {
+  SpeechState& state = State();
+  if (!state.Sapi4Speaking && !state.Sapi5Speaking) return;
+  state.Sapi4Speaking = false;
+  state.Sapi5Speaking = false;
+  if (!state.engineFaultReported) {
+    state.engineFaultReported = true;
+    platform::TheAlerts().showError(kEngineSilentMessage);
+  }
+}
+
+void ArmWatchdog(std::size_t text_length) {
+  SpeechState& state = State();
+  if (!state.watchdog) return;
+  const auto budget = std::chrono::ceil<std::chrono::milliseconds>(
+      kWatchdogPerCharacter * static_cast<long long>(text_length) + kWatchdogGrace);
+  const auto deadline = platform::TheClock().now() + budget;
+  if (!state.watchdog->active() || deadline > state.watchdogDeadline) {
+    state.watchdogDeadline = deadline;
+    state.watchdog->start(budget);
+  }
+}
+
+}  // namespace
+
+void InstallWatchdog(platform::UiTimer* timer) {
+  State().watchdog = timer;
+  if (timer) timer->setHandler(&WatchdogFired);
+}
+
+void WaitWhileSpeaking(const bool& flag, std::size_t text_length) {
+  SpeechState& state = State();
+  ArmWatchdog(text_length);
+  ++state.waitDepth;
+  try {
+    platform::ThePump().waitWhile(flag);
+  } catch (...) {
+    --state.waitDepth;
+    throw;
+  }
+  --state.waitDepth;
+  if (state.waitDepth == 0 && state.watchdog && !state.Sapi4Speaking && !state.Sapi5Speaking) state.watchdog->stop();
+}
 
 void Sapi4SendText(std::string_view text) {
   if (State().central) State().central->TextData(text);
@@ -93,7 +141,7 @@ void Sapi5SpeakAndWait(std::string_view text) {
   if (text.empty() || !state.systemVoice) return;
   state.Sapi5Speaking = true;
   state.systemVoice->Speak(text, kSpeakAsync);
-  WaitWhileSpeaking(state.Sapi5Speaking);
+  WaitWhileSpeaking(state.Sapi5Speaking, text.size());
 }
 
 void Sapi5SpeakAsync(std::string_view text) {
@@ -110,7 +158,7 @@ void SpeakAndWait(std::string_view text) {
     Sapi5SpeakAndWait(text);
   } else if (state.VoiceAllowed && !text.empty()) {
     Sapi4SendText(text);
-    WaitWhileSpeaking(state.Sapi4Speaking);
+    WaitWhileSpeaking(state.Sapi4Speaking, text.size());
   }
 }
 

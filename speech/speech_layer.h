@@ -1,12 +1,14 @@
 #pragma once
 // The one way to the speech engines: speak and wait, speak without waiting, stop, pitch; the engine
 // objects, the notify sink and the speaking flags. All of it runs on the UI thread.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/ui_timer.h"
 #include "speech/engine.h"
 
 namespace speech {
@@ -55,12 +57,24 @@ struct SpeechState {
   VoiceParameter volume;
 
   VoiceParameterView* parameterView = nullptr;
+
+  // Ends a wait whose engine never reports the end of speech.
+  platform::UiTimer* watchdog = nullptr;
+  std::chrono::steady_clock::time_point watchdogDeadline{};
+  int waitDepth = 0;
+  bool engineFaultReported = false;
 };
 
 SpeechState& State();
 
 // Installs how engines are made (start-up: the real ones; tests: fakes).
 void InstallEngineFactories(EngineFactories factories);
+// Installs the timer that ends waits an engine never ends; its handler is set here.
+void InstallWatchdog(platform::UiTimer* timer);
+// What the error box says, once, when the watchdog had to end a wait.
+inline constexpr const char* kEngineSilentMessage =
+    "The speech engine did not report the end of its speech. The program goes on without waiting for it.";
+
 // Drops every engine object and puts the state and the factories back to the start; for tests.
 void ResetSpeechState();
 
@@ -78,7 +92,9 @@ void CreateNotifySink();
 bool Sapi4Available();
 
 // ---- Primitives, also used by the key echo ----
-void WaitWhileSpeaking(const bool& flag);
+// Lets events run until the flag falls; `text_length` (characters of the speech waited for) sets how
+// long the watchdog lets the engine take: 300 ms a character and 2 s more.
+void WaitWhileSpeaking(const bool& flag, std::size_t text_length = 0);
 void Sapi4SendText(std::string_view text);
 void Sapi5SpeakAndWait(std::string_view text);
 void Sapi5SpeakAsync(std::string_view text);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/fakes/fake_engines.h"
+#include "tests/fakes/fake_sound.h"
+#include "tests/fakes/recording_alerts.h"
 #include "tests/fakes/scripted_pump.h"
 #include "platform/services.h"
 
@@ -25,7 +27,7 @@ struct RecordingView final : speech::VoiceParameterView {
 class SpeechLayer : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::InstallServices({&pump, nullptr, nullptr, nullptr});
+    platform::InstallServices({&pump, nullptr, &alerts, nullptr});
     speech::InstallEngineFactories({
         [this]() -> std::unique_ptr<speech::ModeEngine> {
           if (modeEngineFails) throw speech::EngineError("no enumerator");
@@ -66,6 +68,7 @@ class SpeechLayer : public ::testing::Test {
   speech::NotifySink& sink() { return *modeEngine->lastCentral->sink(); }
 
   fakes::ScriptedPump pump;
+  fakes::RecordingAlerts alerts;
   CallLog log;
   fakes::FakeModeEngine* modeEngine = nullptr;
   fakes::FakeSystemVoice* systemVoice = nullptr;
@@ -283,6 +286,37 @@ TEST_F(SpeechLayer, EngineFailuresAreRaisedAndLeaveTheFlagsAsTheyWere) {
   EXPECT_THROW(speech::SelectVoiceMode(), speech::EngineError);
   EXPECT_TRUE(State().SpeechReady);
   EXPECT_EQ(speech::EngineErrorFromCode(0x80004005).what(), std::string("OLE error 80004005"));
+}
+
+TEST_F(SpeechLayer, TheWatchdogEndsAWaitTheEngineNeverEndsAndSaysSoOnce) {
+  fakes::ManualTimer watchdog;
+  speech::InstallWatchdog(&watchdog);
+  OpenSapi4Voice();
+  // The engine starts speaking and then goes quiet for good.
+  pump.then([&] { sink().AudioStart(0); });
+  pump.then([&] { watchdog.fire(); });
+  speech::SpeakAndWait("0123456789");
+  EXPECT_EQ(watchdog.starts, std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(5000)});
+  EXPECT_FALSE(State().Sapi4Speaking);
+  EXPECT_EQ(alerts.errors, std::vector<std::string>{speech::kEngineSilentMessage});
+
+  UseSapi5();
+  pump.then([&] { systemVoice->startStream(); });
+  pump.then([&] { watchdog.fire(); });
+  speech::SpeakAndWait("x");
+  EXPECT_FALSE(State().Sapi5Speaking);
+  EXPECT_EQ(alerts.errors.size(), 1u) << "the fault is reported once";
+}
+
+TEST_F(SpeechLayer, AWaitThatEndsStopsTheWatchdog) {
+  fakes::ManualTimer watchdog;
+  speech::InstallWatchdog(&watchdog);
+  UseSapi5();
+  pump.then([&] { systemVoice->endStream(); });
+  speech::SpeakAndWait("hotovo");
+  EXPECT_FALSE(watchdog.active());
+  watchdog.fire();  // a late firing changes nothing
+  EXPECT_TRUE(alerts.errors.empty());
 }
 
 }  // namespace
