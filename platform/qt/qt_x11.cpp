@@ -1,0 +1,18 @@
+// Kept apart: the X11 headers define macros (KeyPress, None...) that clash with Qt's names.
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <X11/XKBlib.h>
+
+#include "platform/qt/qt_keys.h"
+
+namespace platform {
+
+void UseDetectableAutoRepeat() {
+  if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+    Bool supported = False;
+    XkbSetDetectableAutoRepeat(x11->display(), True, &supported);
+  }
+}
+
+}  // namespace platform
