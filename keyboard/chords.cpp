@@ -15,7 +15,7 @@ std::string ReadChord(const platform::KeyState& held) {
   for (int dot = 0; dot < 6; ++dot) {
     if (held.held(kDotKeys[dot])) dots.push_back(static_cast<char>('1' + dot));
   }
-  if (dots.empty() && held.held(platform::vk::kSpace)) dots = " ";
+  if (dots.empty() && held.held(platform::vk::kSpace)) return std::string(1, ' ');
   return dots;
 }
 
