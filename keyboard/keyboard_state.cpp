@@ -1,5 +1,7 @@
 #include "keyboard/keyboard_state.h"
 
+#include "keyboard/key_actions.h"
+
 namespace keyboard {
 
 KeyboardState& Keys() {
@@ -7,6 +9,14 @@ KeyboardState& Keys() {
   return state;
 }
 
-void ResetKeyboardState() { Keys() = KeyboardState{}; }
+void ResetKeyboardState() {
+  Keys() = KeyboardState{};
+  Actions() = KeyActions{};
+}
+
+KeyActions& Actions() {
+  static KeyActions actions;
+  return actions;
+}
 
 }  // namespace keyboard

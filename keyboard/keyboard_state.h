@@ -2,8 +2,12 @@
 // Process-wide keyboard state shared by the main window, the input dialog and the settings.
 // UI thread only.
 #include <string>
+#include <string_view>
 
 namespace keyboard {
+
+// The characters that end a word when words are read aloud: carriage return, space and comma.
+inline constexpr std::string_view WordSeparators = "\r ,";
 
 struct KeyboardState {
   bool BrailleKeyboard = false;  // Braille chord entry is on
