@@ -1,0 +1,272 @@
+#include "keyboard/main_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "keyboard/key_actions.h"
+#include "keyboard/keyboard_state.h"
+#include "keyboard/tables.h"
+#include "platform/cp1250.h"
+#include "runtime/machine.h"
+#include "test_support.h"
+
+namespace {
+
+using keyboard::Keys;
+using runtime::Machine;
+namespace vk = platform::vk;
+
+struct FakeKeys final : platform::KeyState {
+  bool held(int key) const override { return down.count(key) > 0; }
+  std::set<int> down;
+};
+
+class MainKeys : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    keyboard::ResetKeyboardState();
+    keyboard::ResetKeyboardTables();
+    runtime::ResetMachineState();
+  }
+  // A keystroke as the window delivers it: key-down (with the key now held), its character, key-up.
+  void Press(int key, char character = 0, platform::Modifiers modifiers = {}) {
+    held.down.insert(key);
+    keyboard::FormKeyDown(key, modifiers, held);
+    if (character) keyboard::FormKeyPress(character, held);
+  }
+  void Release(int key) {
+    held.down.erase(key);
+    keyboard::FormKeyUp(key, held);
+  }
+  void Stroke(int key, char character = 0, platform::Modifiers modifiers = {}) {
+    Press(key, character, modifiers);
+    Release(key);
+  }
+  // A chord typed one key after the other, then released in the same order.
+  void Chord(const std::string& keys_in_order) {
+    for (char k : keys_in_order) Press(k, static_cast<char>(k - 'A' + 'a'));
+    for (char k : keys_in_order) Release(k);
+  }
+
+  FakeKeys held;
+};
+
+TEST_F(MainKeys, ControlKeysStoreTheirCodesAtKeyDown) {
+  struct Row {
+    const char* name;
+    int key;
+    platform::Modifiers modifiers;
+    std::string code;
+  } rows[] = {
+      {"Backspace", vk::kBack, {}, "\x08"},       {"Shift+Backspace", vk::kBack, {true}, "\x19"},
+      {"F6", vk::kF6, {}, "\x08"},                 {"Shift+F6", vk::kF6, {true}, "\x19"},
+      {"Enter", vk::kReturn, {}, "\x0D"},          {"F8", vk::kF8, {}, "\x0D"},
+      {"Esc", vk::kEscape, {}, "\x1B"},            {"F7", vk::kF7, {}, "\x07"},
+      {"Shift empties", vk::kShift, {}, ""},       {"Ctrl empties", vk::kControl, {}, ""},
+      {"Alt empties", vk::kMenu, {}, ""},          {"F4 without Alt does nothing", vk::kF4, {}, "pending"},
+      {"a letter stores nothing at key-down", 'A', {}, "pending"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Machine().KeyBuffer = "pending";
+    Press(row.key, 0, row.modifiers);
+    EXPECT_EQ(Machine().KeyBuffer, row.code);
+    held.down.clear();
+  }
+}
+
+TEST_F(MainKeys, ArrowCodesCoverEveryCombinationWithShiftAndSpace) {
+  const int arrows[4] = {vk::kUp, vk::kDown, vk::kLeft, vk::kRight};
+  for (int mask = 1; mask < 16; ++mask) {
+    for (int extra = 0; extra < 4; ++extra) {
+      const bool shift = extra & 1, space = extra & 2;
+      SCOPED_TRACE(::testing::Message() << "arrows " << mask << " shift " << shift << " space " << space);
+      held.down.clear();
+      if (space) held.down.insert(vk::kSpace);
+      int pressed = 0;
+      for (int bit = 0; bit < 4; ++bit) {
+        if (mask & (1 << bit)) held.down.insert(pressed = arrows[bit]);
+      }
+      keyboard::FormKeyDown(pressed, {shift, false, false}, held);
+      const int expected = 0x80 + mask + (shift ? 0x10 : 0) + (space ? 0x20 : 0);
+      ASSERT_EQ(Machine().KeyBuffer.size(), 1u);
+      EXPECT_EQ(static_cast<unsigned char>(Machine().KeyBuffer[0]), expected);
+    }
+  }
+}
+
+TEST_F(MainKeys, UpOrDownAloneOpensTheReviewOnceTheProgramHasRun) {
+  int opened = 0;
+  keyboard::Actions().showScreenReview = [&] {
+    ++opened;
+    Machine().KeyBuffer.clear();  // the review takes the key
+  };
+  Press(vk::kUp);
+  EXPECT_EQ(opened, 0) << "before the first run";
+  EXPECT_EQ(Machine().KeyBuffer, "\x81");
+  // The release copies the last typed character over it, as for every key of code 32 and above.
+  Keys().LastKeyChar = "z";
+  Release(vk::kUp);
+  EXPECT_EQ(Machine().KeyBuffer, "z");
+  Machine().ProgramStarted = true;
+  Stroke(vk::kDown);
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(Machine().KeyBuffer, "");
+  Stroke(vk::kUp, 0, {true});  // Shift
+  held.down.insert(vk::kSpace);
+  Stroke(vk::kUp);  // Space held
+  held.down.insert(vk::kLeft);
+  Stroke(vk::kUp);  // with another arrow
+  EXPECT_EQ(opened, 1);
+}
+
+TEST_F(MainKeys, AltF4EndsTheProgram) {
+  int ended = 0;
+  keyboard::Actions().endProgram = [&] { ++ended; };
+  Stroke(vk::kF4);
+  EXPECT_EQ(ended, 0);
+  Stroke(vk::kF4, 0, {false, false, true});
+  EXPECT_EQ(ended, 1);
+}
+
+TEST_F(MainKeys, EveryKeyDownEndsASoundingTone) {
+  Machine().ToneActive = true;
+  Stroke('X', 'x');
+  EXPECT_FALSE(Machine().ToneActive);
+}
+
+TEST_F(MainKeys, TypedCharactersReachTheBufferAtRelease) {
+  Machine().KeyBuffer = "old";
+  Press('A', 'a');
+  EXPECT_EQ(Machine().KeyBuffer, "old");
+  Release('A');
+  EXPECT_EQ(Machine().KeyBuffer, "a");
+  Stroke(vk::kSpace, ' ');
+  EXPECT_EQ(Machine().KeyBuffer, " ");
+  Machine().KeyBuffer.clear();
+  Stroke(vk::kReturn, '\r');  // a key below 32 leaves the buffer to its key-down code
+  EXPECT_EQ(Machine().KeyBuffer, "\x0D");
+}
+
+class BrailleKeys : public MainKeys {
+ protected:
+  void SetUp() override {
+    Keys().BrailleKeyboard = true;
+    auto& t = keyboard::Tables();
+    t.PrefixTable[1] = {"#cap", "6"};
+    t.PrefixTable[2] = {"#num", "3456"};
+    t.PrefixCount = 2;
+    const keyboard::brlchartype chars[] = {{"", "a", "1"},  {"", "b", "12"},   {"", "d", "145"}, {"#cap", "A", "1"},
+                                           {"#cap", "D", "145"}, {"#num", "1", "1"}, {"#num", "2", "12"}, {"", "\xE1", "16"}};
+    for (const auto& c : chars) t.CharTable[++t.CharCount] = c;
+  }
+};
+
+TEST_F(BrailleKeys, AChordTypedKeyAfterKeyGivesItsFullCharacter) {
+  Press('F', 'f');
+  Press('D', 'd');
+  Release('F');
+  EXPECT_EQ(Machine().KeyBuffer, "b");
+  Release('D');
+  EXPECT_EQ(Machine().KeyBuffer, "b");
+}
+
+TEST_F(BrailleKeys, TheCapitalSignActsOnTheNextCharacterOnly) {
+  Chord("L");
+  EXPECT_EQ(Machine().KeyBuffer, "");
+  EXPECT_EQ(Keys().ActivePrefix, "#cap");
+  Chord("F");
+  EXPECT_EQ(Machine().KeyBuffer, "A");
+  Chord("F");
+  EXPECT_EQ(Machine().KeyBuffer, "a");
+}
+
+// Each partial chord is looked up from the prefix in force when the chord began: a capital typed in
+// any key order is the capital, and á (16) typed with L first is still the small á.
+TEST_F(BrailleKeys, PartialChordsDoNotUseUpThePrefix) {
+  for (const std::string order : {"FJK", "FKJ", "JFK", "JKF", "KFJ", "KJF"}) {
+    SCOPED_TRACE(order);
+    Chord("L");
+    Chord(order);
+    EXPECT_EQ(Machine().KeyBuffer, "D");
+    EXPECT_EQ(Keys().ActivePrefix, "");
+  }
+  Chord("LF");
+  EXPECT_EQ(Machine().KeyBuffer, "\xE1");
+  EXPECT_EQ(Keys().ActivePrefix, "");
+}
+
+TEST_F(BrailleKeys, OtherPrefixesLastUntilSpaceOrAnOrdinaryKey) {
+  Chord("SJKL");
+  Chord("F");
+  EXPECT_EQ(Machine().KeyBuffer, "1");
+  Chord("FD");
+  EXPECT_EQ(Machine().KeyBuffer, "2");
+  Chord("S");  // no entry under #num: nothing typed, the prefix stays
+  EXPECT_EQ(Machine().KeyBuffer, "");
+  EXPECT_EQ(Keys().ActivePrefix, "#num");
+  Stroke(vk::kSpace, ' ');
+  EXPECT_EQ(Machine().KeyBuffer, " ");
+  EXPECT_EQ(Keys().ActivePrefix, "");
+  Chord("SJKL");
+  Stroke('5', '5');
+  EXPECT_EQ(Machine().KeyBuffer, "5");
+  EXPECT_EQ(Keys().ActivePrefix, "");
+}
+
+TEST_F(BrailleKeys, WithoutATableChordsTypeNothing) {
+  keyboard::ResetKeyboardTables();
+  Chord("FD");
+  EXPECT_EQ(Machine().KeyBuffer, "");
+}
+
+// Every capital of the shipped table, in every order of its keys, after the capital sign.
+TEST(ShippedBrailleTable, EveryCapitalInEveryKeyOrder) {
+  testing_support::TempWorkDir dir;
+  keyboard::Tables().BrailleTableFile = std::string(LUNIRA_DATA_DIR) + "/czech.ebt";
+  keyboard::LoadBrailleTable();
+  Keys().BrailleKeyboard = true;
+  const char* kDotKeys = "FDSJKL";
+  FakeKeys held;
+  auto chord = [&](const std::string& dots_in_order) {
+    for (char d : dots_in_order) {
+      const int key = kDotKeys[d - '1'];
+      held.down.insert(key);
+      keyboard::FormKeyDown(key, {}, held);
+      keyboard::FormKeyPress(static_cast<char>(key - 'A' + 'a'), held);
+    }
+    for (char d : dots_in_order) {
+      held.down.erase(kDotKeys[d - '1']);
+      keyboard::FormKeyUp(kDotKeys[d - '1'], held);
+    }
+  };
+  const auto& t = keyboard::Tables();
+  std::string cap_dots;
+  for (int i = 1; i <= t.PrefixCount; ++i) {
+    if (t.PrefixTable[i].name == "#cap") cap_dots = t.PrefixTable[i].dots;
+  }
+  ASSERT_FALSE(cap_dots.empty());
+  int capitals = 0;
+  for (int i = 1; i <= t.CharCount; ++i) {
+    const auto& entry = t.CharTable[i];
+    if (entry.group != "#cap") continue;
+    ++capitals;
+    std::string order = entry.dots;
+    std::sort(order.begin(), order.end());
+    do {
+      SCOPED_TRACE(platform::Cp1250ToUtf8(entry.text) + " typed " + order);
+      chord(cap_dots);
+      chord(order);
+      ASSERT_EQ(Machine().KeyBuffer, entry.text);
+      ASSERT_EQ(Keys().ActivePrefix, "");
+    } while (std::next_permutation(order.begin(), order.end()));
+  }
+  EXPECT_GT(capitals, 26);
+  keyboard::ResetKeyboardState();
+  keyboard::ResetKeyboardTables();
+  runtime::ResetMachineState();
+}
+
+}  // namespace
