@@ -111,9 +111,10 @@ TEST_F(MainKeys, UpOrDownAloneOpensTheReviewOnceTheProgramHasRun) {
   Release(vk::kUp);
   EXPECT_EQ(Machine().KeyBuffer, "z");
   Machine().ProgramStarted = true;
-  Stroke(vk::kDown);
+  Press(vk::kDown);
   EXPECT_EQ(opened, 1);
   EXPECT_EQ(Machine().KeyBuffer, "");
+  Release(vk::kDown);
   Stroke(vk::kUp, 0, {true});  // Shift
   held.down.insert(vk::kSpace);
   Stroke(vk::kUp);  // Space held
