@@ -1,69 +1,82 @@
-// The program's entry: the application, its platform seams, the language, the main window and the
-// event loop.
+// The program's entry: the application and its platform seams, the windows in their order, then the
+// event loop until the main window closes.
 #include <QFileInfo>
 #include <QLocale>
+#include <QProxyStyle>
+#include <QStyleFactory>
 
+#include "keyboard/key_actions.h"
 #include "platform/cp1250.h"
-#include "platform/audio/sdl_audio_device.h"
+#include "platform/qt/qt_keys.h"
 #include "platform/qt/qt_services.h"
 #include "platform/qt/qt_ui_timer.h"
 #include "platform/services.h"
-#include "resources/language_texts.h"
 #include "runtime/machine.h"
-#include "runtime/tones.h"
 #include "shell/application.h"
 #include "shell/main_window.h"
 #include "shell/settings.h"
+#include "speech/engines/espeak_engine.h"
+#include "speech/engines/speech_dispatcher_voice.h"
+#include "speech/speech_layer.h"
 
 namespace {
 
 // The user's decimal separator when it is one Windows-1250 byte; "." otherwise.
 char UserDecimalSeparator() {
-  const std::string utf8 = QLocale::system().decimalPoint().toStdString();
-  const std::string separator = platform::Utf8ToCp1250(utf8);
+  const std::string separator = platform::Utf8ToCp1250(QLocale::system().decimalPoint().toStdString());
   return separator.size() == 1 && separator[0] != '?' ? separator[0] : '.';
 }
+
+// Alt alone must not take the keys to the menu bar: Alt+Up and Alt+F4 belong to the key handlers,
+// while Alt+letter still opens a menu.
+class KeepAltForTheHandlers final : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* data) const override {
+    if (hint == QStyle::SH_MenuBar_AltKeyNavigation) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, data);
+  }
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   shell::Application app(argc, argv);
+  app.setStyle(new KeepAltForTheHandlers(QStyleFactory::create("Fusion")));
   platform::QtEventPump pump;
   platform::QtAlerts alerts;
   platform::QtProcessExit exit;
   platform::InstallServices({&pump, nullptr, &alerts, &exit});
+  platform::UseDetectableAutoRepeat();
+  platform::HeldKeys held;
 
   const QString executable = QCoreApplication::applicationFilePath();
   shell::SetSettingsPath(shell::SettingsPathFor(executable.toStdString()));
   runtime::Machine().DecimalSeparator = UserDecimalSeparator();
 
-  try {
-    shell::ReadLanguage();
-  } catch (const std::exception& failure) {
-    alerts.showError(failure.what());
-  }
-  shell::TForm1 window(QFileInfo(executable).fileName());
-  alerts.setParent(&window);
+  platform::QtUiTimer speech_watchdog;
+  speech::InstallWatchdog(&speech_watchdog);
 
-  // The sound output lives as long as the main window; without a device the program runs silent.
-  platform::QtUiTimer tone_timer;
-  platform::NullSoundOutput no_sound;
-  std::unique_ptr<platform::SdlAudioDevice> audio;
-  std::unique_ptr<platform::WaveBank> bank;
-  try {
-    audio = platform::SdlAudioDevice::Open();
-  } catch (const std::exception& failure) {
-    alerts.showError(failure.what());
-  }
-  try {
-    bank = runtime::LoadSoundBank();
-  } catch (const std::exception& failure) {
-    alerts.showError(failure.what());
-  }
-  runtime::InstallSound({bank.get(), audio ? static_cast<platform::SoundOutput*>(audio.get()) : &no_sound, &tone_timer});
+  shell::TForm1 form1(QFileInfo(executable).fileName(), held);
+  // Installed after the main window's key filter, so it runs first: the handlers see the held keys
+  // as of their own event.
+  app.installEventFilter(&held);
+  alerts.setParent(&form1);
+  speech::InstallEngineFactories({
+      [&form1, &pump]() -> std::unique_ptr<speech::ModeEngine> {
+        form1.openSoundDevice();
+        if (!form1.soundDevice()) return nullptr;  // no audio device: no voice-mode engine
+        return std::make_unique<speech::EspeakEngine>(form1.soundDevice()->mixer().speech(), pump);
+      },
+      [&pump] { return speech::SpeechDispatcherVoice::Connect(pump); },
+  });
+  form1.FormCreate();
 
-  window.show();
+  keyboard::Actions().endProgram = [&form1] { form1.endProgramNow(); };
+
+  form1.show();
   const int result = app.exec();
-  runtime::ResetSound();
+  speech::ResetSpeechState();
   return result;
 }

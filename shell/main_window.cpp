@@ -1,38 +1,349 @@
 #include "shell/main_window.h"
 
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QWindow>
 #include <QFontDatabase>
+#include <QKeyEvent>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 
+#include "keyboard/keyboard_state.h"
+#include "keyboard/main_keys.h"
+#include "keyboard/tables.h"
 #include "platform/cp1250.h"
 #include "platform/qt/qt_services.h"
+#include "platform/services.h"
 #include "resources/language_texts.h"
 #include "runtime/machine.h"
+#include "runtime/memory.h"
+#include "runtime/print.h"
+#include "runtime/screen.h"
+#include "runtime/tones.h"
+#include "shell/settings.h"
+#include "speech/speech_layer.h"
 
 namespace shell {
+namespace {
+
+using resources::LocalString;
+
+QString Caption(int offset, bool ellipsis = false) {
+  return platform::ToQString(LocalString(offset) + (ellipsis ? "..." : ""));
+}
+
+// A checkable item with a radio mark that is the only item of its group.
+void MakeRadioItem(QAction* action, QObject* owner) {
+  auto* group = new QActionGroup(owner);
+  group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+  action->setCheckable(true);
+  group->addAction(action);
+}
+
+void ShowFailure(const std::exception& failure) { platform::TheAlerts().showError(failure.what()); }
+
+// A menu command's handler: a failure ends the command and is shown in the error box; it never
+// crosses back into Qt's signal machinery.
+template <typename Handler>
+auto Guarded(Handler handler) {
+  return [handler] {
+    try {
+      handler();
+    } catch (const std::exception& failure) {
+      ShowFailure(failure);
+    }
+  };
+}
+
+}  // namespace
 
 std::string MainWindowCaption(const std::string& executable_file_name) {
   const std::string base = executable_file_name.substr(0, executable_file_name.find('.'));
-  return platform::Utf8ToCp1250(base) + " - " + resources::LocalString(1);
+  return platform::Utf8ToCp1250(base) + " - " + LocalString(1);
 }
 
-TForm1::TForm1(const QString& executable_name) : printmemo(new QPlainTextEdit(this)) {
-  setWindowTitle(platform::ToQString(MainWindowCaption(executable_name.toStdString())));
+TForm1::TForm1(const QString& executable_file_name, platform::HeldKeys& held)
+    : printmemo(new QPlainTextEdit(this)), m_held(held) {
+  setObjectName("TForm1");
+  setWindowTitle(platform::ToQString(MainWindowCaption(executable_file_name.toStdString())));
   move(192, 107);
   resize(500, 350);
+
   printmemo->setObjectName("printmemo");
   printmemo->setReadOnly(true);
   printmemo->setLineWrapMode(QPlainTextEdit::NoWrap);
   printmemo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  printmemo->setAccessibleName(windowTitle());
+  printmemo->setPlainText("printmemo");
   setCentralWidget(printmemo);
+
+  Programmenu = menuBar()->addMenu(QString());
+  Startsubmenu = Programmenu->addAction(QString(), Guarded([this] { StartsubmenuClick(); }));
+  Startsubmenu->setShortcut(QKeySequence("Ctrl+S"));
+  exitsubmenu = Programmenu->addAction(QString(), Guarded([this] { exitsubmenuClick(); }));
+  settingsmenu = menuBar()->addMenu(QString());
+  braillekeyboarditem = settingsmenu->addAction(QString(), Guarded([this] { braillekeyboarditemClick(); }));
+  braillekeyboarditem->setShortcut(QKeySequence("Ctrl+B"));
+  MakeRadioItem(braillekeyboarditem, this);
+  settingsmenu->addSeparator();
+  soundssubmenu = settingsmenu->addAction(QString(), Guarded([this] { soundssubmenuClick(); }));
+  soundssubmenu->setShortcut(QKeySequence("Ctrl+D"));
+  Voicesubmenu = settingsmenu->addAction(QString(), Guarded([this] { VoicesubmenuClick(); }));
+  Voicesubmenu->setShortcut(QKeySequence("Ctrl+H"));
+  settingsmenu->addSeparator();
+  usesapi5submenu = settingsmenu->addAction(QString(), Guarded([this] { usesapi5submenuClick(); }));
+  usesapi5submenu->setShortcut(QKeySequence("Ctrl+P"));
+  MakeRadioItem(usesapi5submenu, this);
+  environmentsubmenu = settingsmenu->addAction(QString(), Guarded([this] { environmentsubmenuClick(); }));
+  environmentsubmenu->setShortcut(QKeySequence("Ctrl+E"));
+  helpmenu = menuBar()->addMenu(QString());
+  aboutsubmenu = helpmenu->addAction(QString(), Guarded([this] { aboutsubmenuClick(); }));
+
   runtime::Machine().screenChanged = [this] { refreshScreen(); };
-  refreshScreen();
+  runtime::InstallSound({nullptr, &m_noSound, &Timer});
+  // The keys reach the handlers before the text area sees them.
+  QCoreApplication::instance()->installEventFilter(this);
+}
+
+TForm1::~TForm1() {
+  QCoreApplication::instance()->removeEventFilter(this);
+  runtime::Machine().screenChanged = nullptr;
+  runtime::ResetSound();
+}
+
+void TForm1::openSoundDevice() {
+  if (m_soundDevice || !m_soundDeviceFailure.empty()) return;
+  try {
+    m_soundDevice = platform::SdlAudioDevice::Open();
+  } catch (const std::exception& failure) {
+    m_soundDeviceFailure = failure.what();
+  }
+}
+
+platform::SoundOutput& TForm1::soundOutput() {
+  return m_soundDevice ? static_cast<platform::SoundOutput&>(*m_soundDevice) : m_noSound;
+}
+
+void TForm1::FormCreate() {
+  runtime::MachineState& machine = runtime::Machine();
+  speech::SpeechState& speech = speech::State();
+  try {
+    ReadLanguage();
+    setAccessibleName(windowTitle());
+    Programmenu->setTitle(Caption(2));
+    Startsubmenu->setText(Caption(3));
+    exitsubmenu->setText(Caption(33));
+    settingsmenu->setTitle(Caption(4));
+    Voicesubmenu->setText(Caption(38, true));
+    usesapi5submenu->setText(Caption(27));
+    environmentsubmenu->setText(Caption(5, true));
+    soundssubmenu->setText(Caption(20, true));
+    braillekeyboarditem->setText(Caption(46));
+    helpmenu->setTitle(Caption(34));
+    aboutsubmenu->setText(Caption(35));
+    printmemo->setAccessibleName(windowTitle());
+
+    std::fill(machine.screenLines.begin(), machine.screenLines.end(), std::string());
+    refreshScreen();
+
+    speech.SpeechReady = false;
+    speech.UseSapi5 = false;
+    machine.ProgramStarted = false;
+    speech.VoiceAllowed = false;
+    machine.SoundsEnabled = true;
+    machine.SoundVolume = 0;
+    keyboard::Keys().BrailleKeyboard = false;
+
+    // The voice-mode engine speaks into the audio device, so the device is opened before the engine
+    // starts; its failure is reported where the sound output is set up.
+    openSoundDevice();
+    speech::StartSapi4();
+
+    SettingsMenuChecks checks;
+    LoadSettings(speech::Sapi4Available(), checks);
+    usesapi5submenu->setChecked(checks.useSapi5);
+    braillekeyboarditem->setChecked(checks.brailleKeyboard);
+
+    speech.UseSapi5 = usesapi5submenu->isChecked();
+    speech.SpeechReady = usesapi5submenu->isChecked();
+    Voicesubmenu->setEnabled(speech.VoiceAllowed && !usesapi5submenu->isChecked());
+
+    machine.Ram.fill(0);
+    runtime::LoadRam();
+
+    // Without a device the program goes on silent: the failure is said, the remaining steps run.
+    if (!m_soundDevice) ShowFailure(platform::SystemError(m_soundDeviceFailure));
+    runtime::InstallSound({nullptr, &soundOutput(), &Timer});
+    m_waveList = runtime::LoadSoundBank();
+    runtime::InstallSound({m_waveList.get(), &soundOutput(), &Timer});
+
+    keyboard::Tables().BrailleTableFile = "czech.ebt";
+    keyboard::LoadBrailleTable();
+    keyboard::Keys().ActivePrefix.clear();
+    keyboard::Tables().EchoTableFile = LocalString(24) + ".eky";
+    keyboard::LoadEchoTable();
+  } catch (const std::exception& failure) {
+    ShowFailure(failure);
+  }
 }
 
 void TForm1::refreshScreen() {
   QStringList lines;
   for (const std::string& line : runtime::Machine().screenLines) lines << platform::ToQString(line);
   printmemo->setPlainText(lines.join('\n'));
+  printmemo->moveCursor(QTextCursor::End);
+}
+
+bool TForm1::runInProgress() const { return !Startsubmenu->isEnabled(); }
+
+void TForm1::setRunLocked(bool locked) {
+  for (QAction* item : {Startsubmenu, soundssubmenu, environmentsubmenu, Voicesubmenu, usesapi5submenu}) {
+    item->setEnabled(!locked);
+  }
+  helpmenu->setEnabled(!locked);
+}
+
+void TForm1::StartsubmenuClick() {
+  runtime::MachineState& machine = runtime::Machine();
+  speech::SpeechState& speech = speech::State();
+  setRunLocked(true);
+  if (!usesapi5submenu->isChecked()) {
+    if (speech.VoiceAllowed && m_dialogs.loadVoiceSettings) m_dialogs.loadVoiceSettings();
+    if (!speech.SpeechReady && speech.VoiceAllowed) {
+      speech::SelectVoiceMode();
+      if (m_dialogs.saveVoiceSettings) m_dialogs.saveVoiceSettings();
+      if (m_dialogs.loadVoiceSettings) m_dialogs.loadVoiceSettings();
+    }
+  }
+  std::error_code ec;
+  if (std::filesystem::exists("data.dta", ec)) {
+    machine.DataFile.open("data.dta");
+    if (!machine.DataFile.is_open()) throw platform::IoError("Cannot open file 'data.dta'");
+  }
+  machine.ProgramStarted = true;
+  runtime::ResetRuntime();
+  if (m_program) m_program();
+  runtime::PrintText(LocalString(25), 0);
+  if (machine.DataFile.is_open()) machine.DataFile.close();
+  machine.DataFile.clear();
+  setRunLocked(false);
+}
+
+void TForm1::exitsubmenuClick() {
+  runtime::SaveRam();
+  if (!runInProgress()) {
+    close();
+    return;
+  }
+  releaseSound();
+  platform::TheExit().exitNow(0);
+}
+
+void TForm1::endProgramNow() {
+  try {
+    runtime::SaveRam();
+  } catch (const std::exception& failure) {
+    ShowFailure(failure);
+  }
+  releaseSound();
+  platform::TheExit().exitNow(0);
+}
+
+void TForm1::releaseSound() {
+  // The device first, then the wave list; nothing of it may stop the program from ending.
+  runtime::InstallSound({nullptr, &m_noSound, &Timer});
+  m_soundDevice.reset();
+  m_waveList.reset();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (runInProgress()) {
+    // Closing during a run ends the process at once, as Exit does then.
+    endProgramNow();
+    return;
+  }
+  try {
+    runtime::SaveRam();
+  } catch (const std::exception& failure) {
+    ShowFailure(failure);
+  }
+  releaseSound();
+  event->accept();
+  QCoreApplication::quit();
+}
+
+void TForm1::braillekeyboarditemClick() {
+  // The item's mark changes only where this handler says; Qt has already flipped it.
+  const bool was_on = !braillekeyboarditem->isChecked();
+  braillekeyboarditem->setChecked(was_on);
+  if (was_on) {
+    braillekeyboarditem->setChecked(false);
+    runtime::PlayTones({600}, 50, 3);
+    runtime::PlayTones({400}, 50, 3);
+  } else {
+    runtime::PlayTones({400}, 50, 3);
+    runtime::PlayTones({600}, 50, 3);
+    braillekeyboarditem->setChecked(true);
+  }
+  keyboard::Keys().BrailleKeyboard = braillekeyboarditem->isChecked();
+  SaveSettings();
+}
+
+void TForm1::usesapi5submenuClick() {
+  const bool now_on = usesapi5submenu->isChecked();  // Qt has inverted the check already
+  speech::State().UseSapi5 = now_on;
+  speech::State().SpeechReady = now_on;
+  Voicesubmenu->setEnabled(!now_on);
+  WriteSapi5(now_on);
+  if (now_on) {
+    runtime::PlayTones({400}, 50, 3);
+    runtime::PlayTones({600}, 50, 3);
+  } else {
+    runtime::PlayTones({600}, 50, 3);
+    runtime::PlayTones({400}, 50, 3);
+  }
+}
+
+void TForm1::takeFocusBack() {
+  activateWindow();
+  printmemo->setFocus();
+}
+
+void TForm1::soundssubmenuClick() {
+  if (m_dialogs.sounds) m_dialogs.sounds();
+  takeFocusBack();
+}
+
+void TForm1::VoicesubmenuClick() {
+  if (m_dialogs.voice) m_dialogs.voice();
+  takeFocusBack();
+}
+
+void TForm1::environmentsubmenuClick() {
+  if (m_dialogs.environment) m_dialogs.environment();
+  takeFocusBack();
+}
+
+void TForm1::aboutsubmenuClick() {
+  if (m_dialogs.about) m_dialogs.about();
+  takeFocusBack();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  const auto type = event->type();
+  if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched == static_cast<QObject*>(windowHandle())) {
+    const auto& key = static_cast<const QKeyEvent&>(*event);
+    const int virtual_key = platform::VirtualKeyOf(key);
+    if (type == QEvent::KeyPress) {
+      keyboard::FormKeyDown(virtual_key, platform::ModifiersOf(key), m_held);
+      const std::string text = platform::TextOf(key);
+      if (!text.empty()) keyboard::FormKeyPress(text[0], m_held);
+    } else if (!key.isAutoRepeat()) {
+      keyboard::FormKeyUp(virtual_key, m_held);
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 }  // namespace shell

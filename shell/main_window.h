@@ -1,20 +1,98 @@
 #pragma once
-// The main window: the 24 lines of the virtual screen in a read-only text area.
+// The main window: the 24 lines of the virtual screen, the menu, the tone timer and the sound output.
+// Its creation is the program's start-up sequence (FormCreate).
 #include <QMainWindow>
 
+#include <functional>
+#include <memory>
+
+#include "platform/audio/sdl_audio_device.h"
+#include "platform/audio/sound_output.h"
+#include "platform/audio/wave_bank.h"
+#include "platform/qt/qt_keys.h"
+#include "platform/qt/qt_ui_timer.h"
+
+class QAction;
+class QMenu;
 class QPlainTextEdit;
 
 namespace shell {
 
+// The other windows the menu commands open; set once they exist.
+struct Dialogs {
+  std::function<void()> sounds;       // Settings / Sounds
+  std::function<void()> voice;        // Settings / Voice
+  std::function<void()> environment;  // Settings / Environment
+  std::function<void()> about;        // Help / About
+  // The voice settings window's saving and loading of the voice (used by Start).
+  std::function<void()> saveVoiceSettings;
+  std::function<void()> loadVoiceSettings;
+};
+
 class TForm1 final : public QMainWindow {  // prescribed name
  public:
-  explicit TForm1(const QString& executable_name);
+  // `executable_file_name` gives the caption; `held` is the application's held-key table.
+  TForm1(const QString& executable_file_name, platform::HeldKeys& held);
+  ~TForm1() override;
+
+  // The start-up sequence. A failure is shown in the error box and the remaining steps are skipped.
+  void FormCreate();
+
+  void StartsubmenuClick();
+  void exitsubmenuClick();
+  void braillekeyboarditemClick();
+  void usesapi5submenuClick();
+  void soundssubmenuClick();
+  void VoicesubmenuClick();
+  void environmentsubmenuClick();
+  void aboutsubmenuClick();
 
   // Shows the screen lines as they stand now.
   void refreshScreen();
+  // The built-in program that Start runs.
+  void setProgram(std::function<void()> program) { m_program = std::move(program); }
+  void setDialogs(Dialogs dialogs) { m_dialogs = std::move(dialogs); }
+  // Alt+F4, the input dialog's exit button: save the memory image, release the sound, end at once.
+  void endProgramNow();
+  // The sound output the runtime plays through (the device, or silence).
+  platform::SoundOutput& soundOutput();
+  platform::SdlAudioDevice* soundDevice() { return m_soundDevice.get(); }
+  // Opens the audio device if it is not open yet; the failure, if any, is kept for start-up to report.
+  void openSoundDevice();
+
+  // Prescribed names of the controls.
+  QPlainTextEdit* printmemo;
+  QMenu* Programmenu;
+  QMenu* settingsmenu;
+  QMenu* helpmenu;
+  QAction* Startsubmenu;
+  QAction* exitsubmenu;
+  QAction* braillekeyboarditem;
+  QAction* soundssubmenu;
+  QAction* Voicesubmenu;
+  QAction* usesapi5submenu;
+  QAction* environmentsubmenu;
+  QAction* aboutsubmenu;
+  platform::QtUiTimer Timer;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;  // FormClose
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  QPlainTextEdit* printmemo;  // prescribed name
+  bool runInProgress() const;
+  void releaseSound();
+  void setRunLocked(bool locked);
+  // Brings the keys back to this window after a modal dialog (needed without a window manager).
+  void takeFocusBack();
+
+  platform::HeldKeys& m_held;
+  std::function<void()> m_program;
+  Dialogs m_dialogs;
+  std::unique_ptr<platform::SdlAudioDevice> m_soundDevice;
+  std::string m_soundDeviceFailure;
+  std::unique_ptr<platform::WaveBank> m_waveList;
+  platform::NullSoundOutput m_noSound;
 };
 
 // "<executable name up to its first '.'> - <LocalString(1)>", Windows-1250.
