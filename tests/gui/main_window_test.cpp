@@ -1,0 +1,237 @@
+// The main window on the offscreen platform: start-up, menus, commands and keys, over fake engines.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include "keyboard/keyboard_state.h"
+#include "keyboard/tables.h"
+#include "platform/qt/qt_services.h"
+#include "platform/services.h"
+#include "resources/language_texts.h"
+#include "runtime/machine.h"
+#include "runtime/tones.h"
+#include "shell/main_window.h"
+#include "shell/settings.h"
+#include "speech/speech_layer.h"
+#include "tests/fakes/fake_engines.h"
+#include "tests/fakes/fake_sound.h"
+#include "tests/fakes/recording_alerts.h"
+#include "tests/unit/test_support.h"
+
+namespace {
+
+using testing_support::ReadFile;
+using testing_support::WriteFile;
+
+// A tone timer whose interval passes at the next pass of events.
+class ImmediateTimer final : public platform::UiTimer {
+ public:
+  void setHandler(std::function<void()> handler) override { m_handler = std::move(handler); }
+  void start(std::chrono::milliseconds) override {
+    m_active = true;
+    platform::ThePump().post([this] {
+      if (m_active && m_handler) m_handler();
+    });
+  }
+  void stop() override { m_active = false; }
+  bool active() const override { return m_active; }
+
+ private:
+  std::function<void()> m_handler;
+  bool m_active = false;
+};
+
+class MainWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    platform::InstallServices({&pump, nullptr, &alerts, &exit});
+    shell::SetSettingsPath(dir.path() / "lunira.ini");
+    speech::InstallEngineFactories({[this] {
+                                      return std::make_unique<fakes::FakeModeEngine>(
+                                          std::vector<speech::VoiceMode>{{"1", "Czech"}}, log);
+                                    },
+                                    [this] { return std::make_unique<fakes::FakeSystemVoice>(log); }});
+    // The data files the start-up reads, in the working directory.
+    std::vector<platform::WaveItem> items;
+    for (const char* name : {"snd13", "beep"}) {
+      platform::WaveItem item;
+      item.name = name;
+      item.looped = std::string(name) == "snd13";
+      item.sampleRate = 28160;
+      item.samples.assign(64, 0.1f);
+      items.push_back(item);
+    }
+    WriteFile("sounds.dat", platform::WaveBank::Serialize(items));
+    WriteFile("czech.ebt", "[prefixes]\n#cap=6\n[characters]\na=1\n");
+    WriteFile("czech.eky", "97=a\n");
+  }
+  void TearDown() override {
+    window.reset();
+    speech::ResetSpeechState();
+    runtime::ResetMachineState();
+    keyboard::ResetKeyboardState();
+    keyboard::ResetKeyboardTables();
+    resources::ResetLanguageState();
+    shell::ResetShellSettings();
+    platform::InstallServices({});
+  }
+  shell::TForm1& Start() {
+    window = std::make_unique<shell::TForm1>("lunira", held);
+    window->FormCreate();
+    window->show();
+    // Tones go to a recording output from here on; the timer ends each tone at once.
+    runtime::InstallSound({bank(), &output, &timer});
+    return *window;
+  }
+  const platform::WaveBank* bank() {
+    m_bank = platform::WaveBank::Load("sounds.dat");
+    return &m_bank;
+  }
+  std::vector<std::string> ScreenText() {
+    const QStringList lines = window->printmemo->toPlainText().split('\n');
+    std::vector<std::string> out;
+    for (const QString& line : lines) out.push_back(line.toStdString());
+    return out;
+  }
+
+  testing_support::TempWorkDir dir;
+  platform::QtEventPump pump;
+  fakes::RecordingAlerts alerts;
+  fakes::ThrowingExit exit;
+  platform::HeldKeys held;
+  fakes::CallLog log;
+  fakes::RecordingSoundOutput output{std::chrono::steady_clock::now()};
+  ImmediateTimer timer;
+  platform::WaveBank m_bank;
+  std::unique_ptr<shell::TForm1> window;
+};
+
+TEST_F(MainWindow, FirstStartIsCzechWith24EmptyLinesAndASettingsFile) {
+  shell::TForm1& w = Start();
+  EXPECT_EQ(w.windowTitle().toStdString(), "lunira - P\xC5\x99" "eklada\xC4\x8D Lunira Basicu");
+  EXPECT_EQ(w.Programmenu->title().toStdString(), "&Program");
+  EXPECT_EQ(w.settingsmenu->title().toStdString(), "Na&staven\xC3\xAD");
+  EXPECT_EQ(w.soundssubmenu->text().toStdString(), "&Zvuky...");
+  EXPECT_EQ(w.Startsubmenu->shortcut(), QKeySequence("Ctrl+S"));
+  EXPECT_EQ(ScreenText(), std::vector<std::string>(24, ""));
+  EXPECT_EQ(ReadFile(shell::SettingsFile().path()), "[voice]\nvoiceallowed=1\n");
+  EXPECT_TRUE(runtime::Machine().SoundsEnabled);
+  EXPECT_FALSE(w.usesapi5submenu->isChecked());
+  EXPECT_FALSE(w.braillekeyboarditem->isChecked());
+  EXPECT_TRUE(w.Voicesubmenu->isEnabled());
+  EXPECT_EQ(keyboard::Tables().CharCount, 1) << "the Braille table was read";
+  EXPECT_EQ(keyboard::Tables().EchoTable[0].text, "a") << "the echo table was read";
+}
+
+TEST_F(MainWindow, TheVoiceItemFollowsVoiceAllowedAndTheSapi5Item) {
+  struct Row {
+    const char* file;
+    bool enabled;
+  } rows[] = {{"[voice]\nvoiceallowed=0\n", false},
+              {"[voice]\nvoiceallowed=1\nsapi5=1\n", false},
+              {"[voice]\nvoiceallowed=1\n", true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.file);
+    WriteFile(shell::SettingsFile().path(), row.file);
+    EXPECT_EQ(Start().Voicesubmenu->isEnabled(), row.enabled);
+  }
+}
+
+TEST_F(MainWindow, AFailingStartUpStepIsShownAndTheRestIsSkipped) {
+  std::filesystem::remove("czech.ebt");
+  Start();
+  ASSERT_EQ(alerts.errors.size(), 1u);
+  EXPECT_NE(alerts.errors[0].find("czech.ebt"), std::string::npos);
+  EXPECT_EQ(keyboard::Tables().EchoTable[0].text, "") << "the echo table was not read";
+}
+
+TEST_F(MainWindow, BrailleKeyboardCommandPlaysItsPairAndWritesTheSetting) {
+  shell::TForm1& w = Start();
+  w.braillekeyboarditem->trigger();
+  EXPECT_TRUE(w.braillekeyboarditem->isChecked());
+  EXPECT_TRUE(keyboard::Keys().BrailleKeyboard);
+  EXPECT_NE(ReadFile(shell::SettingsFile().path()).find("braillekeys=1"), std::string::npos);
+  ASSERT_GE(output.calls.size(), 6u);
+  EXPECT_EQ(output.calls[0].substr(0, 22), "start snd13 25600 loop") << "400 Hz first: rising";
+  EXPECT_EQ(output.calls[3].substr(0, 22), "start snd13 38400 loop");
+  output.calls.clear();
+  w.braillekeyboarditem->trigger();
+  EXPECT_FALSE(w.braillekeyboarditem->isChecked());
+  EXPECT_EQ(output.calls[0].substr(0, 22), "start snd13 38400 loop") << "600 Hz first: falling";
+  EXPECT_NE(ReadFile(shell::SettingsFile().path()).find("braillekeys=0"), std::string::npos);
+}
+
+TEST_F(MainWindow, Sapi5CommandSwitchesTheEngineAndTheVoiceItem) {
+  shell::TForm1& w = Start();
+  w.usesapi5submenu->trigger();
+  EXPECT_TRUE(speech::State().UseSapi5);
+  EXPECT_TRUE(speech::State().SpeechReady);
+  EXPECT_FALSE(w.Voicesubmenu->isEnabled());
+  EXPECT_NE(ReadFile(shell::SettingsFile().path()).find("SAPI5=1"), std::string::npos);
+  w.usesapi5submenu->trigger();
+  EXPECT_FALSE(speech::State().SpeechReady) << "turning it off leaves the voice to be opened again";
+  EXPECT_TRUE(w.Voicesubmenu->isEnabled());
+}
+
+TEST_F(MainWindow, StartLocksSixItemsDuringTheRunAndSaysReady) {
+  shell::TForm1& w = Start();
+  std::vector<bool> during;
+  w.setProgram([&] {
+    for (QAction* a : {w.Startsubmenu, w.soundssubmenu, w.environmentsubmenu, w.Voicesubmenu, w.usesapi5submenu,
+                       w.exitsubmenu, w.braillekeyboarditem}) {
+      during.push_back(a->isEnabled());
+    }
+    during.push_back(w.helpmenu->isEnabled());
+  });
+  w.StartsubmenuClick();
+  EXPECT_EQ(during, (std::vector<bool>{false, false, false, false, false, true, true, false}));
+  EXPECT_TRUE(w.Startsubmenu->isEnabled());
+  EXPECT_TRUE(w.helpmenu->isEnabled());
+  EXPECT_TRUE(runtime::Machine().ProgramStarted);
+  EXPECT_EQ(ScreenText()[0].substr(0, 6), "hotovo");
+}
+
+TEST_F(MainWindow, ExitDuringARunEndsTheProcessAtOnceAfterSavingTheMemoryImage) {
+  shell::TForm1& w = Start();
+  runtime::Machine().Ram[7] = 42;
+  w.setProgram([&] { w.exitsubmenuClick(); });
+  EXPECT_THROW(w.StartsubmenuClick(), fakes::ExitCalled);
+  EXPECT_EQ(ReadFile("ram.dat").size(), 65536u);
+  EXPECT_EQ(ReadFile("ram.dat")[7], 42);
+  EXPECT_TRUE(w.isVisible()) << "not closed the ordinary way";
+}
+
+TEST_F(MainWindow, ExitWhenIdleClosesTheWindowAndSavesTheMemoryImage) {
+  shell::TForm1& w = Start();
+  w.exitsubmenuClick();
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(ReadFile("ram.dat").size(), 65536u);
+}
+
+TEST_F(MainWindow, KeysReachTheHandlersBeforeTheTextArea) {
+  shell::TForm1& w = Start();
+  qApp->installEventFilter(&held);
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  QTest::keyPress(w.windowHandle(), Qt::Key_Up);
+  EXPECT_EQ(runtime::Machine().KeyBuffer, "\x81");
+  QTest::keyRelease(w.windowHandle(), Qt::Key_Up);
+  QTest::keyClick(w.windowHandle(), Qt::Key_K, Qt::NoModifier);
+  EXPECT_EQ(runtime::Machine().KeyBuffer, "k");
+  QTest::keyPress(w.windowHandle(), Qt::Key_Backspace, Qt::ShiftModifier);
+  EXPECT_EQ(runtime::Machine().KeyBuffer, "\x19");
+  QTest::keyRelease(w.windowHandle(), Qt::Key_Backspace, Qt::ShiftModifier);
+  // A tone sounding is cut by any key-down.
+  runtime::Machine().ToneActive = true;
+  QTest::keyPress(w.windowHandle(), Qt::Key_A);
+  EXPECT_FALSE(runtime::Machine().ToneActive);
+  QTest::keyRelease(w.windowHandle(), Qt::Key_A);
+  qApp->removeEventFilter(&held);
+}
+
+}  // namespace
