@@ -1,0 +1,289 @@
+#include "speech/voice_window.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+
+#include "platform/cp1250.h"
+#include "platform/qt/qt_services.h"
+#include "platform/services.h"
+#include "resources/language_texts.h"
+#include "shell/settings.h"
+
+namespace speech {
+namespace {
+
+using resources::LocalString;
+
+std::string Cp(const QString& text) { return platform::FromQString(text); }
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  return QString::compare(platform::ToQString(a), platform::ToQString(b), Qt::CaseInsensitive) == 0;
+}
+
+QSlider* TrackBar(QWidget* parent, const char* name) {
+  auto* bar = new QSlider(Qt::Horizontal, parent);
+  bar->setObjectName(name);
+  bar->setRange(0, 10);
+  bar->setTickPosition(QSlider::TicksBelow);
+  bar->setTickInterval(1);
+  bar->setEnabled(false);
+  return bar;
+}
+
+}  // namespace
+
+TForm4::TForm4(QWidget* parent) : QDialog(parent) {
+  setObjectName("TForm4");
+  voicelist = new QListWidget(this);
+  voicelist->setObjectName("voicelist");
+  pitchtb = TrackBar(this, "pitchtb");
+  speedtb = TrackBar(this, "speedtb");
+  volumetb = TrackBar(this, "volumetb");
+  voicestatic = new QLabel(this);
+  pitchstatic = new QLabel(this);
+  speedstatic = new QLabel(this);
+  volumestatic = new QLabel(this);
+  vyberhlasbitbtn = new QPushButton(this);
+  closebitbtn = new QPushButton(this);
+  vyberhlasbitbtn->setDefault(true);
+  voicestatic->setBuddy(voicelist);
+  pitchstatic->setBuddy(pitchtb);
+  speedstatic->setBuddy(speedtb);
+  volumestatic->setBuddy(volumetb);
+  for (QWidget* w : {static_cast<QWidget*>(pitchstatic), static_cast<QWidget*>(speedstatic), static_cast<QWidget*>(volumestatic)}) {
+    w->setEnabled(false);
+  }
+  auto* layout = new QGridLayout(this);
+  layout->addWidget(voicestatic, 0, 0);
+  layout->addWidget(voicelist, 1, 0, 1, 2);
+  layout->addWidget(pitchstatic, 2, 0);
+  layout->addWidget(pitchtb, 2, 1);
+  layout->addWidget(speedstatic, 3, 0);
+  layout->addWidget(speedtb, 3, 1);
+  layout->addWidget(volumestatic, 4, 0);
+  layout->addWidget(volumetb, 4, 1);
+  layout->addWidget(vyberhlasbitbtn, 5, 0);
+  layout->addWidget(closebitbtn, 5, 1);
+  setTabOrder(voicelist, pitchtb);
+  setTabOrder(pitchtb, speedtb);
+  setTabOrder(speedtb, volumetb);
+  setTabOrder(volumetb, vyberhlasbitbtn);
+  setTabOrder(vyberhlasbitbtn, closebitbtn);
+
+  connect(voicelist, &QListWidget::currentRowChanged, this, [this] { voicelistClick(); });
+  connect(pitchtb, &QSlider::valueChanged, this, [this] { trackBarChange(pitchtb, "\\Pit=", 1); });
+  connect(speedtb, &QSlider::valueChanged, this, [this] { trackBarChange(speedtb, "\\Spd=", 1); });
+  connect(volumetb, &QSlider::valueChanged, this, [this] { trackBarChange(volumetb, "\\Vol=", 256); });
+  connect(vyberhlasbitbtn, &QPushButton::clicked, this, &QDialog::accept);
+  connect(closebitbtn, &QPushButton::clicked, this, &QDialog::reject);
+  for (QWidget* w : std::initializer_list<QWidget*>{voicelist, pitchtb, speedtb, volumetb, vyberhlasbitbtn, closebitbtn}) {
+    w->installEventFilter(this);
+  }
+
+  // The speech service is optional: when it cannot be reached the user hears why, and the
+  // voice-mode engine's voices are still listed.
+  try {
+    ConnectSapi5();
+  } catch (const std::exception& failure) {
+    platform::TheAlerts().showError(failure.what());
+  }
+  CreateNotifySink();
+  State().parameterView = this;
+  setWindowTitle(platform::ToQString(LocalString(11)));
+  voicestatic->setText(platform::ToQString(LocalString(12)));
+  pitchstatic->setText(platform::ToQString(LocalString(13)));
+  speedstatic->setText(platform::ToQString(LocalString(14)));
+  volumestatic->setText(platform::ToQString(LocalString(15)));
+  vyberhlasbitbtn->setText(platform::ToQString(LocalString(16)));
+  closebitbtn->setText(platform::ToQString(LocalString(17)));
+  for (QWidget* w : std::initializer_list<QWidget*>{voicelist, pitchtb, speedtb, volumetb}) {
+    w->setAccessibleName(w == voicelist ? voicestatic->text() : w == pitchtb ? pitchstatic->text()
+                                                           : w == speedtb ? speedstatic->text() : volumestatic->text());
+  }
+  shell::ReadVoiceAllowed();
+  if (State().VoiceAllowed) FillVoiceList();
+}
+
+TForm4::~TForm4() {
+  if (State().parameterView == this) State().parameterView = nullptr;
+}
+
+bool TForm4::windowActive() const { return isVisible() && isActiveWindow(); }
+
+void TForm4::FillVoiceList() {
+  if (!State().enumerator) return;
+  const QSignalBlocker quiet(voicelist);  // the click runs once, below, as the window's own choice
+  voicelist->clear();
+  m_modes = State().enumerator->EnumerateModes();
+  int jakub = -1;
+  for (std::size_t i = 0; i < m_modes.size(); ++i) {
+    voicelist->addItem(platform::ToQString(m_modes[i].name));
+    if (jakub < 0 && m_modes[i].name == "Jakub") jakub = static_cast<int>(i);
+  }
+  if (m_modes.empty()) return;
+  voicelist->setCurrentRow(jakub >= 0 ? jakub : 0);
+  voicelistClick();
+}
+
+void TForm4::voicelistClick() {
+  SpeechState& state = State();
+  if (!state.enumerator) return;
+  if (windowActive() && state.central) state.central->AudioReset();
+  const int row = voicelist->currentRow();
+  if (row >= 0) {
+    // The enumerator is asked again, as the list may be older than the engine's own order.
+    m_modes = state.enumerator->EnumerateModes();
+    if (row < static_cast<int>(m_modes.size())) state.ChosenMode = m_modes[static_cast<std::size_t>(row)];
+  }
+  if (windowActive() && voicelist->currentItem()) SpeakAndWait(Cp(voicelist->currentItem()->text()));
+}
+
+void TForm4::SetUpTrackBar(VoiceAttribute attribute, std::uint32_t current, std::uint32_t minimum,
+                           std::uint32_t maximum) {
+  if (attribute == VoiceAttribute::Volume) {
+    volumetb->setMaximum(static_cast<int>((maximum >> 8) & 0xFF));
+    volumetb->setMinimum(static_cast<int>((minimum >> 8) & 0xFF));
+    volumetb->setValue(static_cast<int>((current >> 8) & 0xFF));
+    return;
+  }
+  QSlider* bar = attribute == VoiceAttribute::Speed ? speedtb : pitchtb;
+  // The engine's ranges fit an int slider; the tick spacing is a tenth of the range.
+  bar->setMaximum(static_cast<int>(std::min<std::uint32_t>(maximum, INT32_MAX)));
+  bar->setMinimum(static_cast<int>(std::min<std::uint32_t>(minimum, INT32_MAX)));
+  bar->setValue(static_cast<int>(std::min<std::uint32_t>(current, INT32_MAX)));
+  bar->setTickInterval(std::max(1, static_cast<int>((maximum - minimum) / 10)));
+}
+
+void TForm4::EnableTrackBars() {
+  for (QWidget* w : std::initializer_list<QWidget*>{pitchtb, speedtb, volumetb, pitchstatic, speedstatic, volumestatic}) {
+    w->setEnabled(true);
+  }
+}
+
+void TForm4::trackBarChange(QSlider* bar, const char* tag, int multiplier) {
+  SpeechState& state = State();
+  if (state.central) {
+    state.central->AudioReset();
+    state.central->Inject(std::string(tag) + std::to_string(static_cast<long long>(bar->value()) * multiplier) + "\\");
+  }
+  if (windowActive()) SpeakAndWait(std::to_string(bar->value()));
+}
+
+void TForm4::trackBarEnter(QSlider* bar, QLabel* label) {
+  if (windowActive() && State().central) State().central->AudioReset();
+  SpeakAndWait(Cp(label->text()) + " " + std::to_string(bar->value()));
+}
+
+void TForm4::buttonEnter(QPushButton* button) {
+  if (windowActive() && State().central) State().central->AudioReset();
+  SpeakAndWait(Cp(button->text()));
+}
+
+bool TForm4::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn) {
+    try {
+      if (watched == voicelist) {
+        if (VoiceDialogShown) {
+          if (windowActive() && State().central) State().central->AudioReset();
+          const std::string name = voicelist->currentItem() ? Cp(voicelist->currentItem()->text()) : "";
+          SpeakAndWait(Cp(voicestatic->text()) + " " + name);
+        }
+      } else if (watched == pitchtb) {
+        trackBarEnter(pitchtb, pitchstatic);
+      } else if (watched == speedtb) {
+        trackBarEnter(speedtb, speedstatic);
+      } else if (watched == volumetb) {
+        trackBarEnter(volumetb, volumestatic);
+      } else if (watched == vyberhlasbitbtn || watched == closebitbtn) {
+        buttonEnter(static_cast<QPushButton*>(watched));
+      }
+    } catch (const std::exception& failure) {
+      platform::TheAlerts().showError(failure.what());
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TForm4::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // Announced once the window is really up and active, after the first focus has gone in silently.
+  QTimer::singleShot(0, this, [this] {
+    try {
+      FormActivate();
+    } catch (const std::exception& failure) {
+      platform::TheAlerts().showError(failure.what());
+    }
+  });
+}
+
+void TForm4::FormActivate() {
+  SpeakAndWait(LocalString(11));
+  const std::string name = voicelist->currentItem() ? Cp(voicelist->currentItem()->text()) : "";
+  SpeakAndWait(Cp(voicestatic->text()) + " " + name);
+  VoiceDialogShown = true;
+}
+
+void TForm4::done(int result) {
+  VoiceDialogShown = false;
+  QDialog::done(result);
+}
+
+void TForm4::SaveVoiceSettings() {
+  if (!voicelist->currentItem()) return;
+  shell::WriteVoiceSettings({Cp(voicelist->currentItem()->text()), pitchtb->value(), speedtb->value(), volumetb->value()});
+}
+
+void TForm4::LoadVoiceSettings() {
+  if (!State().VoiceAllowed) return;
+  const std::string person = shell::ReadVoicePerson();
+  if (person.empty()) return;
+  int found = -1;
+  for (int i = 0; i < voicelist->count(); ++i) {
+    if (SameIgnoringCase(Cp(voicelist->item(i)->text()), person)) {
+      found = i;
+      break;
+    }
+  }
+  if (found < 0) {
+    platform::TheAlerts().showMessage(LocalString(43) + " " + person);
+    platform::TheExit().exitNow(1);
+    return;
+  }
+  {
+    const QSignalBlocker quiet(voicelist);
+    voicelist->setCurrentRow(found);
+  }
+  voicelistClick();
+  SelectVoiceMode();
+  const shell::SavedVoice saved = shell::ReadVoiceParameters();
+  pitchtb->setValue(static_cast<int>(saved.pitch));
+  speedtb->setValue(static_cast<int>(saved.speed));
+  volumetb->setValue(static_cast<int>(saved.volume));
+}
+
+void TForm4::VoicesubmenuClick(const std::string& main_title) {
+  if (!State().VoiceAllowed) {
+    platform::TheAlerts().showMessage(LocalString(18));
+    return;
+  }
+  if (!State().SpeechReady) {
+    SelectVoiceMode();
+    SaveVoiceSettings();
+  }
+  LoadVoiceSettings();
+  voicelist->setFocus();
+  if (exec() == QDialog::Accepted) {
+    SaveVoiceSettings();
+    LoadVoiceSettings();
+    SpeakAndWait(LocalString(19));
+  } else {
+    SpeakAndWait(main_title);
+  }
+}
+
+}  // namespace speech
