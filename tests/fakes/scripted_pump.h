@@ -19,9 +19,11 @@ class ScriptedPump final : public platform::EventPump {
  public:
   // Adds a step; steps run one per pass, in order.
   void then(std::function<void()> step) { m_steps.push_back(std::move(step)); }
+  // Runs at the end of every pass from now on: a player who listens and reacts all the time.
+  void everyPass(std::function<void()> callback) { m_everyPass = std::move(callback); }
   int passes() const { return m_passes; }
   int waits() const { return m_waits; }
-  bool idle() const { return m_steps.empty() && postedCount() == 0; }
+  bool idle() const { return m_steps.empty() && postedCount() == 0 && !m_everyPass; }
 
   void processPending() override {
     ++m_passes;
@@ -36,6 +38,7 @@ class ScriptedPump final : public platform::EventPump {
       m_steps.pop_front();
       step();
     }
+    if (m_everyPass) m_everyPass();
   }
 
   void waitWhile(const bool& flag) override {
@@ -61,6 +64,7 @@ class ScriptedPump final : public platform::EventPump {
   mutable std::mutex m_mutex;
   std::deque<std::function<void()>> m_posted;
   std::deque<std::function<void()>> m_steps;
+  std::function<void()> m_everyPass;
   int m_passes = 0;
   int m_waits = 0;
 };

@@ -1,0 +1,78 @@
+#pragma once
+// The input dialog: one edit box and two buttons, through which the program's numeric input gets a
+// line of text. Every key in the edit box is answered in speech or with a click or beep; with the
+// Braille keyboard on, the edit box is typed with six-key chords. The dialog only collects the text.
+#include <QDialog>
+
+#include <string>
+
+#include "platform/keys.h"
+#include "runtime/input.h"
+
+class QKeyEvent;
+class QLineEdit;
+class QPushButton;
+
+namespace keyboard {
+
+// The dialog's own state; one dialog lives for the whole run. UI thread only.
+struct InputDialogState {
+  bool AnnounceEntry = false;  // entering the edit box speaks its text; false until the first entry
+  std::string SavedPrefix;     // the Braille prefix as the last key release in the edit box left it
+  std::string ChordText;       // the text looked up for the chord of the current keystroke
+  bool AtEdge = false;         // the caret has already been reported at an end of the text once
+};
+
+// The text a key types under the keyboard state of its event, Windows-1250; empty for keys that type
+// nothing and for virtual-key 191.
+std::string KeyToText(const QKeyEvent& event);
+
+// The names of the window, its controls and handlers are the system's own.
+class TForm2 final : public QDialog, public runtime::InputDialogSeam {  // prescribed name
+ public:
+  // `held` tells which keys are down as of the event being handled (the chords read it).
+  explicit TForm2(const platform::KeyState& held, QWidget* parent = nullptr);
+
+  void clearAndFocusEdit() override;
+  // After the dialog has closed the parent window is activated again: without a window manager its
+  // keys would be lost until then.
+  bool showModal() override;
+  std::string text() const override;
+
+  const InputDialogState& state() const { return m_state; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void done(int result) override;
+
+ private:
+  void FormCreate();
+  void FormClose();
+  void inputeditEnter();
+  void inputeditKeyDown(int key, platform::Modifiers modifiers, const std::string& key_text);
+  void inputeditKeyPress(char& ch);
+  void inputeditKeyUp(int key, platform::Modifiers modifiers);
+  void EnterbitbtnEnter();
+  void exitprogrambtnEnter();
+  void exitprogrambtnClick();
+
+  // Key press in the edit box, before the edit box acts; true when the edit box must not see it.
+  bool editKeyPress(QKeyEvent& event);
+  void moveCaretByWord(bool forward, bool select);
+  void speakWordAtCaret();
+  void echoCharacterAt(int index);
+  void announceButton(const QPushButton& button);
+
+  const platform::KeyState& m_held;
+  InputDialogState m_state;
+  // The first focus after showing is an entry whatever its reason; later window activations are not.
+  bool m_firstFocusPending = false;
+
+  QLineEdit* inputedit;
+  QPushButton* Enterbitbtn;
+  QPushButton* exitprogrambtn;
+};
+
+}  // namespace keyboard

@@ -1,0 +1,538 @@
+// The input dialog as a user meets it: real widgets on the offscreen platform, keys sent to the dialog's
+// window (so the held-key table sees them, as it sees real keys), recording speech engine and sound.
+#include "keyboard/input_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+#include "keyboard/key_actions.h"
+#include "keyboard/keyboard_state.h"
+#include "keyboard/tables.h"
+#include "platform/qt/qt_keys.h"
+#include "platform/qt/qt_services.h"
+#include "platform/qt/qt_ui_timer.h"
+#include "platform/services.h"
+#include "resources/language_texts.h"
+#include "runtime/input.h"
+#include "runtime/machine.h"
+#include "runtime/tones.h"
+#include "speech/speech_layer.h"
+#include "tests/fakes/fake_engines.h"
+#include "tests/fakes/manual_clock.h"
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+// Writes "<item>" into the shared log for every sound started, so sounds and speech show in one order.
+class LoggingSound final : public platform::SoundOutput {
+ public:
+  explicit LoggingSound(fakes::CallLog& log) : m_log(log) {}
+  bool plays() const override { return true; }
+  platform::VoiceId start(const platform::WaveItem& item, double, bool, int, platform::TimePoint) override {
+    m_log.push_back("<" + item.name + ">");
+    return ++m_last;
+  }
+  void stopVoice(platform::VoiceId, platform::TimePoint) override {}
+  void stopItem(const platform::WaveItem&, platform::TimePoint) override {}
+  void stopItemNow(const platform::WaveItem&) override {}
+
+ private:
+  fakes::CallLog& m_log;
+  platform::VoiceId m_last = 0;
+};
+
+platform::WaveItem Item(const std::string& name, bool looped, std::size_t samples) {
+  platform::WaveItem item;
+  item.name = name;
+  item.looped = looped;
+  item.sampleRate = 44100;
+  item.samples.assign(samples, 0.1f);
+  return item;
+}
+
+class InputDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    runtime::ResetMachineState();
+    keyboard::ResetKeyboardState();
+    keyboard::ResetKeyboardTables();
+    resources::LanguageBase = resources::kEnglish;
+    platform::InstallServices({&pump, &clock, nullptr, nullptr});
+
+    speech::InstallEngineFactories({[this] {
+                                      return std::make_unique<fakes::FakeModeEngine>(
+                                          std::vector<speech::VoiceMode>{{"1", "Jakub"}}, log);
+                                    },
+                                    nullptr});
+    speech::StartSapi4();
+    speech::State().ChosenMode = speech::VoiceMode{"1", "Jakub"};
+    speech::SelectVoiceMode();
+    speech::State().VoiceAllowed = true;
+
+    // The capital signal's tone is timed by a real Qt timer, so its wait ends inside the dialog's loop.
+    bank = platform::WaveBank::Parse(
+        platform::WaveBank::Serialize({Item("click2", false, 441), Item("beep", false, 441), Item("snd11", true, 64)}),
+        "sounds.dat");
+    runtime::InstallSound({&bank, &sound, &toneTimer});
+
+    FillTables();
+    keyboard::Actions().showScreenReview = [this] { log.push_back("screen review"); };
+    keyboard::Actions().endProgram = [this] { log.push_back("end program"); };
+    qApp->installEventFilter(&held);
+    makeDialog();
+  }
+
+  void TearDown() override {
+    form.reset();
+    qApp->removeEventFilter(&held);
+    held.clear();
+    keyboard::ResetKeyboardState();
+    keyboard::ResetKeyboardTables();
+    runtime::ResetSound();
+    speech::ResetSpeechState();
+    runtime::ResetMachineState();
+    resources::ResetLanguageState();
+    platform::InstallServices({});
+  }
+
+  // Dots 1 = F, 2 = D, 3 = S, 4 = J, 5 = K, 6 = L.
+  static void FillTables() {
+    keyboard::KeyboardTables& t = keyboard::Tables();
+    t.PrefixTable[1] = {"#cap", "46"};
+    t.PrefixTable[2] = {"#num", "3456"};
+    t.PrefixCount = 2;
+    const keyboard::brlchartype chars[] = {
+        {"", "a", "1"}, {"", "b", "12"}, {"", "ch", "14"}, {"#cap", "A", "1"}, {"#num", "1", "1"}, {"#num", "2", "12"},
+    };
+    int slot = 1;
+    for (const auto& c : chars) t.CharTable[slot++] = c;
+    t.CharCount = static_cast<std::uint8_t>(slot - 1);
+    const std::pair<char, const char*> echoes[] = {
+        {'a', "echo a"}, {'b', "echo b"}, {'c', "echo c"}, {'A', "echo big a"}, {'1', "echo one"},
+        {'2', "echo two"}, {'3', "echo three"}, {'4', "echo four"}, {'5', "echo five"}, {' ', "echo space"},
+        {',', "echo comma"}, {'x', "echo x"}, {'y', "echo y"}, {'7', "echo seven"}, {'/', "echo slash"},
+        {'\t', "echo tab"}, {'\r', "echo enter"},
+    };
+    slot = 0;
+    for (const auto& [code, text] : echoes) t.EchoTable[slot++] = {static_cast<std::uint8_t>(code), text};
+  }
+
+  // A fresh dialog, as created at start-up.
+  void makeDialog() {
+    form.reset();
+    form = std::make_unique<keyboard::TForm2>(held);
+  }
+
+  // Shows the dialog as the numeric input does and plays `user` inside its modal loop. A dialog the user
+  // leaves open is then closed through its frame. True when it closed with OK.
+  bool show(const std::function<void()>& user) {
+    playInModalLoop(user, QThread::currentThread()->loopLevel());
+    form->clearAndFocusEdit();
+    log.clear();
+    return form->showModal();
+  }
+  // Events can run while the dialog is still being shown (speech waits run them); the user starts only
+  // in the dialog's own loop, or a close would come before the loop and leave it running for ever.
+  void playInModalLoop(const std::function<void()>& user, int outer_level) {
+    QTimer::singleShot(0, form.get(), [this, user, outer_level] {
+      if (QThread::currentThread()->loopLevel() <= outer_level) return playInModalLoop(user, outer_level);
+      // The offscreen platform activates a shown window through a queued event.
+      form->activateWindow();
+      QApplication::processEvents();
+      EXPECT_TRUE(form->isActiveWindow());
+      EXPECT_TRUE(edit()->hasFocus());
+      user();
+      if (form->isVisible()) form->close();
+    });
+  }
+
+  QWindow* window() const { return form->windowHandle(); }
+  QLineEdit* edit() const { return form->findChild<QLineEdit*>("inputedit"); }
+  QPushButton* button(const char* name) const { return form->findChild<QPushButton*>(name); }
+  QString focused() const { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : ""; }
+
+  void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { QTest::keyClick(window(), k, modifiers); }
+  void type(const char* text) {
+    for (const char* c = text; *c; ++c) QTest::keyClick(window(), *c);
+  }
+  // The keys pressed one after another, then released in the same order.
+  void chord(const std::vector<Qt::Key>& keys) {
+    for (Qt::Key k : keys) QTest::keyPress(window(), k);
+    for (Qt::Key k : keys) QTest::keyRelease(window(), k);
+  }
+  void setLine(const char* text, int caret) {
+    edit()->setText(text);
+    edit()->setCursorPosition(caret);
+    log.clear();
+  }
+
+  // What the user heard since the log was last cleared: spoken texts, "<sound>", and the actions.
+  Texts heard() const {
+    Texts out;
+    for (const std::string& call : log) {
+      if (call.rfind("TextData(", 0) == 0) {
+        out.push_back(call.substr(9, call.size() - 10));
+      } else if (call.front() == '<' || call == "screen review" || call == "end program") {
+        out.push_back(call);
+      }
+    }
+    return out;
+  }
+  Texts takeHeard() {
+    Texts out = heard();
+    log.clear();
+    return out;
+  }
+
+  platform::QtEventPump pump;
+  fakes::ManualClock clock;
+  fakes::CallLog log;
+  platform::WaveBank bank;
+  LoggingSound sound{log};
+  platform::QtUiTimer toneTimer;
+  platform::HeldKeys held;
+  std::unique_ptr<keyboard::TForm2> form;
+};
+
+TEST_F(InputDialog, CaptionsAndAccessibleNamesComeFromTheLanguageTexts) {
+  EXPECT_EQ(form->windowTitle(), "Enter data");
+  EXPECT_EQ(button("Enterbitbtn")->text(), "&OK");
+  EXPECT_EQ(button("exitprogrambtn")->text(), "E&xit program");
+  EXPECT_EQ(edit()->accessibleName(), "Enter data");
+  EXPECT_EQ(button("Enterbitbtn")->accessibleName(), "OK");
+  EXPECT_EQ(button("exitprogrambtn")->accessibleName(), "Exit program");
+  EXPECT_TRUE(button("Enterbitbtn")->isDefault());
+}
+
+TEST_F(InputDialog, TheFirstEntryIsSilentAndEveryLaterEntrySpeaksTheControl) {
+  show([&] {
+    EXPECT_EQ(takeHeard(), Texts{}) << "the caller's prompt must not be cut off";
+    EXPECT_TRUE(form->state().AnnounceEntry);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focused(), "Enterbitbtn");
+    EXPECT_EQ(takeHeard(), Texts{"&OK"});
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focused(), "exitprogrambtn");
+    EXPECT_EQ(takeHeard(), Texts{"E&xit program"});
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focused(), "inputedit");
+    EXPECT_EQ(takeHeard(), Texts{"empty line"});
+    setLine("12, 34", 0);
+    key(Qt::Key_Tab);
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(takeHeard(), (Texts{"&OK", "12, 34"}));
+  });
+  EXPECT_FALSE(form->state().AnnounceEntry) << "closing clears it";
+
+  show([&] { EXPECT_EQ(takeHeard(), Texts{}) << "the next showing starts silent again"; });
+}
+
+TEST_F(InputDialog, FocusComingBackWithTheWindowIsNoEntry) {
+  keyboard::Actions().showScreenReview = [this] {
+    log.push_back("screen review");
+    // A modal window of its own takes the activation and gives it back.
+    QDialog review(form.get());
+    QTimer::singleShot(0, &review, [&review] {
+      review.activateWindow();
+      QApplication::processEvents();
+      review.close();
+    });
+    review.exec();
+    form->activateWindow();
+    QApplication::processEvents();
+  };
+  show([&] {
+    setLine("7", 1);
+    key(Qt::Key_Down);
+    EXPECT_EQ(focused(), "inputedit");
+    EXPECT_EQ(takeHeard(), Texts{"screen review"});
+  });
+}
+
+TEST_F(InputDialog, BackspaceAndDeleteClickThenEchoTheCharacterOrBeep) {
+  struct Row {
+    const char* name;
+    bool braille;
+    const char* text;
+    int caret;
+    Qt::Key key;
+    Texts heard;
+    QString after;
+  } rows[] = {
+      {"Backspace inside echoes the character it deletes",
+       false, "ab", 2, Qt::Key_Backspace, {"<click2>", "echo b"}, "a"},
+      {"Backspace at the start", false, "ab", 0, Qt::Key_Backspace, {"<click2>", "<beep>"}, "ab"},
+      {"Backspace in an empty box", false, "", 0, Qt::Key_Backspace, {"<click2>", "<beep>"}, ""},
+      {"Delete inside echoes the character it deletes", false, "ab", 0, Qt::Key_Delete, {"<click2>", "echo a"}, "b"},
+      {"Delete at the end", false, "ab", 2, Qt::Key_Delete, {"<click2>", "<beep>"}, "ab"},
+      {"Backspace deletes in Braille mode too", true, "ab", 1, Qt::Key_Backspace, {"<click2>", "echo a"}, "b"},
+      {"Delete deletes in Braille mode too", true, "ab", 1, Qt::Key_Delete, {"<click2>", "echo b"}, "a"},
+  };
+  show([&] {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name);
+      keyboard::Keys().BrailleKeyboard = row.braille;
+      setLine(row.text, row.caret);
+      // With the texts these keys carry on X11.
+      const QChar typed = row.key == Qt::Key_Delete ? QChar(0x7F) : QChar(0x08);
+      QTest::sendKeyEvent(QTest::Click, window(), row.key, QString(typed), Qt::NoModifier);
+      EXPECT_EQ(heard(), row.heard);
+      EXPECT_EQ(edit()->text(), row.after);
+    }
+  });
+}
+
+TEST_F(InputDialog, CaretAtTheEndsOfTheText) {
+  struct Row {
+    const char* name;
+    const char* text;
+    int caret;
+    std::vector<Qt::Key> keys;
+    Texts heard;
+  } rows[] = {
+      {"Left onto the start echoes; the next Left echoes and beeps",
+       "ab", 1, {Qt::Key_Left, Qt::Key_Left}, {"echo a", "echo a", "<beep>"}},
+      {"every Left in an empty box beeps", "", 0, {Qt::Key_Left, Qt::Key_Left}, {"<beep>", "<beep>"}},
+      {"an echo inside the text clears the edge",
+       "ab", 1, {Qt::Key_Left, Qt::Key_Right, Qt::Key_Left}, {"echo a", "echo b", "echo a"}},
+      {"Right echoes the character right of the caret", "abc", 0, {Qt::Key_Right}, {"echo b"}},
+      {"Right onto the end clicks; the next Right clicks and beeps",
+       "ab", 1, {Qt::Key_Right, Qt::Key_Right}, {"<click2>", "<click2>", "<beep>"}},
+      {"Right in an empty box", "", 0, {Qt::Key_Right, Qt::Key_Right}, {"<click2>", "<click2>", "<beep>"}},
+      {"End always clicks and beeps", "ab", 0, {Qt::Key_End, Qt::Key_End},
+       {"<click2>", "<beep>", "<click2>", "<beep>"}},
+      {"Home echoes the first character", "ab", 2, {Qt::Key_Home}, {"echo a"}},
+      {"Home in an empty box says nothing", "", 0, {Qt::Key_Home}, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    makeDialog();  // the edge flag starts clear
+    show([&] {
+      setLine(row.text, row.caret);
+      for (Qt::Key k : row.keys) key(k);
+      EXPECT_EQ(heard(), row.heard);
+    });
+  }
+}
+
+TEST_F(InputDialog, TheEdgeIsRememberedFromOneShowingToTheNext) {
+  show([&] {
+    setLine("ab", 1);
+    key(Qt::Key_Right);
+    EXPECT_EQ(takeHeard(), Texts{"<click2>"});
+  });
+  show([&] {
+    key(Qt::Key_Right);
+    EXPECT_EQ(takeHeard(), (Texts{"<click2>", "<beep>"}));
+  });
+}
+
+TEST_F(InputDialog, CtrlArrowsMoveByBlankSeparatedWordsAndSpeakTheWord) {
+  struct Row {
+    const char* name;
+    int caret;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int caret_after;
+    Texts heard;
+    QString selected;
+  } rows[] = {
+      {"Ctrl+Right from the start jumps over the comma", 0, Qt::Key_Right, Qt::ControlModifier, 4, {"34"}, ""},
+      {"Ctrl+Right from inside a word", 1, Qt::Key_Right, Qt::ControlModifier, 4, {"34"}, ""},
+      {"Ctrl+Left from the end", 6, Qt::Key_Left, Qt::ControlModifier, 4, {"34"}, ""},
+      {"Ctrl+Left from the second word", 4, Qt::Key_Left, Qt::ControlModifier, 0, {"12"}, ""},
+      {"Ctrl+Left from the blank", 3, Qt::Key_Left, Qt::ControlModifier, 0, {"12"}, ""},
+      {"Ctrl+Left at the start stays there", 0, Qt::Key_Left, Qt::ControlModifier, 0, {"12"}, ""},
+      {"Ctrl+Right onto the end is an edge", 4, Qt::Key_Right, Qt::ControlModifier, 6, {"<click2>"}, ""},
+      {"Shift+Ctrl+Right selects the word", 0, Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier, 4, {"34"},
+       "12, "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    makeDialog();  // the edge flag starts clear
+    show([&] {
+      setLine("12, 34", row.caret);
+      key(row.key, row.modifiers);
+      EXPECT_EQ(edit()->cursorPosition(), row.caret_after);
+      EXPECT_EQ(heard(), row.heard);
+      EXPECT_EQ(edit()->selectedText(), row.selected);
+    });
+  }
+}
+
+TEST_F(InputDialog, AltUpReadsTheLineAndUpOrDownAloneOpenTheScreenReview) {
+  show([&] {
+    setLine("12, 34", 2);
+    key(Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(takeHeard(), Texts{"12, 34"});
+    setLine("", 0);
+    key(Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(takeHeard(), Texts{"empty line"});
+    key(Qt::Key_Up);
+    EXPECT_EQ(takeHeard(), Texts{"screen review"});
+    key(Qt::Key_Down);
+    EXPECT_EQ(takeHeard(), Texts{"screen review"});
+    key(Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(takeHeard(), Texts{});
+  });
+}
+
+TEST_F(InputDialog, AltF4AndTheExitButtonEndTheProgram) {
+  show([&] {
+    key(Qt::Key_F4);
+    EXPECT_EQ(takeHeard(), Texts{}) << "F4 alone does nothing";
+    key(Qt::Key_F4, Qt::AltModifier);
+    EXPECT_EQ(takeHeard(), Texts{"end program"});
+    key(Qt::Key_Tab);
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focused(), "exitprogrambtn");
+    log.clear();
+    key(Qt::Key_Space);
+    EXPECT_EQ(takeHeard(), Texts{"end program"});
+  });
+}
+
+TEST_F(InputDialog, EscDoesNotCloseEnterClosesWithOkAndTheFrameWithout) {
+  const bool ok = show([&] {
+    type("7");
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(form->isVisible());
+    log.clear();
+    key(Qt::Key_Return);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(takeHeard(), Texts{}) << "Enter belongs to the OK button, not to the edit box";
+  });
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(form->text(), "7");
+
+  EXPECT_FALSE(show([&] { type("8"); }));
+}
+
+TEST_F(InputDialog, TheNumericInputReadsTheLineThroughTheDialog) {
+  runtime::InstallInputDialog(form.get());
+  QTimer::singleShot(0, form.get(), [&] {
+    type("3, 4");
+    key(Qt::Key_Return);
+  });
+  double first = 0;
+  double second = 0;
+  runtime::InputNumber(first, 0);
+  runtime::InputNumber(second, 1);
+  runtime::InstallInputDialog(nullptr);
+  EXPECT_EQ(first, 3);
+  EXPECT_EQ(second, 4);
+}
+
+TEST_F(InputDialog, WithoutBrailleTypedKeysEchoAtKeyDownAndAreInserted) {
+  show([&] {
+    QTest::keyPress(window(), 'A', Qt::ShiftModifier);
+    EXPECT_EQ(takeHeard(), (Texts{"<snd11>", "echo big a"})) << "a capital gets the signal first";
+    QTest::keyRelease(window(), 'A', Qt::ShiftModifier);
+    type("5,");
+    EXPECT_EQ(takeHeard(), (Texts{"echo five", "echo comma"}));
+    type("/");
+    EXPECT_EQ(takeHeard(), Texts{}) << "the key of virtual-key code 191 has no echo";
+    EXPECT_EQ(edit()->text(), "A5,/");
+  });
+}
+
+TEST_F(InputDialog, BrailleKeysTypeOnlyThroughChords) {
+  keyboard::Keys().BrailleKeyboard = true;
+  show([&] {
+    type("5");
+    EXPECT_EQ(takeHeard(), Texts{}) << "the key 5 says nothing";
+    EXPECT_EQ(edit()->text(), "") << "and types nothing";
+
+    QTest::keyPress(window(), Qt::Key_F);
+    EXPECT_EQ(takeHeard(), Texts{"echo a"}) << "F held: the entry for 1";
+    QTest::keyPress(window(), Qt::Key_D);
+    EXPECT_EQ(takeHeard(), Texts{"echo b"}) << "F and D held: the entry for 12";
+    EXPECT_EQ(edit()->text(), "") << "nothing is inserted before a release";
+    QTest::keyRelease(window(), Qt::Key_F);
+    EXPECT_EQ(edit()->text(), "b");
+    QTest::keyRelease(window(), Qt::Key_D);
+    EXPECT_EQ(edit()->text(), "b") << "the second release inserts nothing";
+    EXPECT_EQ(takeHeard(), Texts{});
+
+    chord({Qt::Key_Space});
+    EXPECT_EQ(edit()->text(), "b ");
+    EXPECT_EQ(takeHeard(), Texts{"echo space"});
+  });
+}
+
+TEST_F(InputDialog, AChordGoesInAtTheCaretAndTheCaretMovesOneToTheRight) {
+  keyboard::Keys().BrailleKeyboard = true;
+  struct Row {
+    const char* name;
+    int caret;
+    std::vector<Qt::Key> keys;
+    QString after;
+    int caret_after;
+    int selected = 0;  // characters selected left of the caret
+  } rows[] = {
+      {"inside", 1, {Qt::Key_F}, "xay", 2},
+      {"at the end", 2, {Qt::Key_F}, "xya", 3},
+      {"two characters inside: the caret still moves by one", 1, {Qt::Key_F, Qt::Key_J}, "xchy", 2},
+      {"two characters at the end: the caret goes to the end", 2, {Qt::Key_F, Qt::Key_J}, "xych", 4},
+      {"a selection is not replaced", 2, {Qt::Key_F}, "xya", 3, 1},
+  };
+  show([&] {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name);
+      setLine("xy", row.caret);
+      if (row.selected > 0) edit()->setSelection(row.caret - row.selected, row.selected);
+      chord(row.keys);
+      EXPECT_EQ(edit()->text(), row.after);
+      EXPECT_EQ(edit()->cursorPosition(), row.caret_after);
+    }
+  });
+}
+
+TEST_F(InputDialog, TheCapitalPrefixActsOnOneCharacter) {
+  keyboard::Keys().BrailleKeyboard = true;
+  show([&] {
+    chord({Qt::Key_J, Qt::Key_L});
+    EXPECT_EQ(edit()->text(), "") << "the prefix chord inserts nothing";
+    EXPECT_EQ(takeHeard(), Texts{});
+    chord({Qt::Key_F});
+    EXPECT_EQ(edit()->text(), "A");
+    EXPECT_EQ(takeHeard(), (Texts{"<snd11>", "echo big a"}));
+    chord({Qt::Key_F});
+    EXPECT_EQ(edit()->text(), "Aa");
+    EXPECT_EQ(takeHeard(), Texts{"echo a"});
+  });
+}
+
+TEST_F(InputDialog, AnotherPrefixStaysInForceIntoTheNextShowing) {
+  keyboard::Keys().BrailleKeyboard = true;
+  show([&] {
+    chord({Qt::Key_S, Qt::Key_J, Qt::Key_K, Qt::Key_L});
+    chord({Qt::Key_F});
+    type("5");  // a key that is no chord leaves the prefix alone here
+    chord({Qt::Key_F, Qt::Key_D});
+    EXPECT_EQ(edit()->text(), "12");
+    key(Qt::Key_Return);
+  });
+  EXPECT_EQ(keyboard::Keys().ActivePrefix, "") << "closing the dialog empties the prefix in force";
+  EXPECT_EQ(form->state().SavedPrefix, "#num");
+
+  show([&] {
+    chord({Qt::Key_F});
+    EXPECT_EQ(edit()->text(), "1") << "the prefix of the last input is in force again";
+    chord({Qt::Key_Space});
+    chord({Qt::Key_F});
+    EXPECT_EQ(edit()->text(), "1 a") << "the space chord ends it";
+  });
+}
+
+}  // namespace
