@@ -1,5 +1,7 @@
 #include "keyboard/input_dialog.h"
 
+#include <QCoreApplication>
+
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -150,7 +152,7 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event) {
       if (watched == Enterbitbtn) EnterbitbtnEnter();
       if (watched == exitprogrambtn) exitprogrambtnEnter();
     }
-  } else if (watched == inputedit && (type == QEvent::KeyPress || type == QEvent::KeyRelease)) {
+  } else if (watched == inputedit && !m_delivering && (type == QEvent::KeyPress || type == QEvent::KeyRelease)) {
     auto& key = static_cast<QKeyEvent&>(*event);
     if (!IsDialogKey(key)) {
       if (type == QEvent::KeyPress) return editKeyPress(key);
@@ -161,7 +163,39 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
+void TForm2::say(std::function<void()> speech) {
+  if (m_holdSpeech) {
+    m_heldSpeech.push_back(std::move(speech));
+  } else {
+    speech();
+  }
+}
+
 bool TForm2::editKeyPress(QKeyEvent& event) {
+  m_holdSpeech = true;
+  m_heldSpeech.clear();
+  bool consumed = false;
+  try {
+    consumed = handleEditKeyPress(event);
+    if (!consumed) {
+      // The edit box acts on the key now, before anything is said.
+      m_delivering = true;
+      QCoreApplication::sendEvent(inputedit, &event);
+      m_delivering = false;
+    }
+  } catch (...) {
+    m_holdSpeech = false;
+    m_delivering = false;
+    throw;
+  }
+  m_holdSpeech = false;
+  std::vector<std::function<void()>> speech;
+  speech.swap(m_heldSpeech);
+  for (auto& say_it : speech) say_it();
+  return true;
+}
+
+bool TForm2::handleEditKeyPress(QKeyEvent& event) {
   const int key = platform::VirtualKeyOf(event);
   const platform::Modifiers modifiers = platform::ModifiersOf(event);
   inputeditKeyDown(key, modifiers, KeyToText(event));
@@ -226,9 +260,9 @@ void TForm2::inputeditKeyDown(int key, platform::Modifiers modifiers, const std:
       runtime::PlayBeep();
     }
   } else if (key == vk::kUp && modifiers.alt) {
-    speech::SpeakAndWait(SpokenLine(text()));
+    say([line = SpokenLine(text())] { speech::SpeakAndWait(line); });
   } else if (!Keys().BrailleKeyboard) {
-    speech::EchoKey(key_text);
+    say([key_text] { speech::EchoKey(key_text); });
   }
   if ((key == vk::kUp || key == vk::kDown) && !modifiers.alt && Actions().showScreenReview) {
     Actions().showScreenReview();
@@ -248,7 +282,7 @@ void TForm2::inputeditKeyPress(char& ch) {
   m_state.ChordText = LookupChord(keys.DotString);
   // Each key of a chord typed one after another echoes the chord held so far; the prefix state is
   // stored only at the release.
-  if (!m_state.ChordText.empty()) speech::EchoKey(m_state.ChordText.substr(0, 1));
+  if (!m_state.ChordText.empty()) say([first = m_state.ChordText.substr(0, 1)] { speech::EchoKey(first); });
 }
 
 void TForm2::inputeditKeyUp(int key, platform::Modifiers modifiers) {
@@ -319,7 +353,7 @@ void TForm2::inputeditKeyUp(int key, platform::Modifiers modifiers) {
 void TForm2::echoCharacterAt(int index) {
   const QString line = inputedit->text();
   if (index < 0 || index >= line.size()) return;
-  speech::EchoKey(platform::FromQString(line.mid(index, 1)));
+  say([character = platform::FromQString(line.mid(index, 1))] { speech::EchoKey(character); });
 }
 
 void TForm2::speakWordAtCaret() {

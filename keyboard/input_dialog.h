@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+#include <vector>
 // The input dialog: one edit box and two buttons, through which the program's numeric input gets a
 // line of text. Every key in the edit box is answered in speech or with a click or beep; with the
 // Braille keyboard on, the edit box is typed with six-key chords. The dialog only collects the text.
@@ -60,6 +62,7 @@ class TForm2 final : public QDialog, public runtime::InputDialogSeam {  // presc
 
   // Key press in the edit box, before the edit box acts; true when the edit box must not see it.
   bool editKeyPress(QKeyEvent& event);
+  bool handleEditKeyPress(QKeyEvent& event);
   void moveCaretByWord(bool forward, bool select);
   void speakWordAtCaret();
   void echoCharacterAt(int index);
@@ -69,6 +72,12 @@ class TForm2 final : public QDialog, public runtime::InputDialogSeam {  // presc
   InputDialogState m_state;
   // The first focus after showing is an entry whatever its reason; later window activations are not.
   bool m_firstFocusPending = false;
+  // While a key press is being handled, what it says waits until the edit box has acted on the key:
+  // a wait for speech lets the next key in, and it must not be typed before this one.
+  void say(std::function<void()> speech);
+  bool m_holdSpeech = false;
+  bool m_delivering = false;
+  std::vector<std::function<void()>> m_heldSpeech;
 
   QLineEdit* inputedit;
   QPushButton* Enterbitbtn;

@@ -1,23 +1,31 @@
 // The program's entry: the application and its platform seams, the windows in their order, then the
 // event loop until the main window closes.
+#include <QDialog>
 #include <QFileInfo>
+#include <QTimer>
 #include <QLocale>
 #include <QProxyStyle>
 #include <QStyleFactory>
 
+#include "keyboard/input_dialog.h"
 #include "keyboard/key_actions.h"
 #include "platform/cp1250.h"
 #include "platform/qt/qt_keys.h"
 #include "platform/qt/qt_services.h"
 #include "platform/qt/qt_ui_timer.h"
 #include "platform/services.h"
+#include "program/hockey_game.h"
+#include "review/review_window.h"
+#include "runtime/input.h"
 #include "runtime/machine.h"
 #include "shell/application.h"
+#include "shell/dialogs.h"
 #include "shell/main_window.h"
 #include "shell/settings.h"
 #include "speech/engines/espeak_engine.h"
 #include "speech/engines/speech_dispatcher_voice.h"
 #include "speech/speech_layer.h"
+#include "speech/voice_window.h"
 
 namespace {
 
@@ -39,6 +47,24 @@ class KeepAltForTheHandlers final : public QProxyStyle {
   }
 };
 
+// Without a window manager nothing activates a window that is shown: every dialog takes the keys
+// itself once it is up (with a window manager this changes nothing).
+class ActivateDialogsWhenShown final : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+      auto* dialog = qobject_cast<QDialog*>(watched);
+      if (dialog) {
+        QTimer::singleShot(0, dialog, [dialog] {
+          dialog->raise();
+          dialog->activateWindow();
+        });
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,6 +76,8 @@ int main(int argc, char** argv) {
   platform::InstallServices({&pump, nullptr, &alerts, &exit});
   platform::UseDetectableAutoRepeat();
   platform::HeldKeys held;
+  ActivateDialogsWhenShown activate_dialogs;
+  app.installEventFilter(&activate_dialogs);
 
   const QString executable = QCoreApplication::applicationFilePath();
   shell::SetSettingsPath(shell::SettingsPathFor(executable.toStdString()));
@@ -73,10 +101,42 @@ int main(int argc, char** argv) {
   });
   form1.FormCreate();
 
+  // The other windows, in their order; each reads the language when it is created.
+  keyboard::TForm2 form2(held, &form1);
+  runtime::InstallInputDialog(&form2);
+  shell::TForm3 form3(&form1);
+  speech::TForm4 form4(&form1);
+  shell::TForm5 form5(&form1);
+  review::TForm6 form6(&form1);
+  shell::TAboutbox aboutbox(&form1);
+
+  const std::string main_title = platform::FromQString(form1.windowTitle());
+  form1.setProgram(&program::HockeyGame);
+  form1.setDialogs({
+      [&] {
+        form5.soundssubmenuClick(
+            [&] {
+              form4.FillVoiceList();
+              speech::SelectVoiceMode();
+              form4.SaveVoiceSettings();
+            },
+            [&](bool allowed) { form1.Voicesubmenu->setEnabled(allowed); });
+      },
+      [&, main_title] { form4.VoicesubmenuClick(main_title); },
+      [&] { form3.environmentsubmenuClick(); },
+      [&] { aboutbox.exec(); },
+      [&] { form4.SaveVoiceSettings(); },
+      [&] { form4.LoadVoiceSettings(); },
+  });
   keyboard::Actions().endProgram = [&form1] { form1.endProgramNow(); };
+  keyboard::Actions().showScreenReview = [&form6, &form1] {
+    review::ShowScreenReview(form6);
+    form1.activateWindow();
+  };
 
   form1.show();
   const int result = app.exec();
+  runtime::InstallInputDialog(nullptr);
   speech::ResetSpeechState();
   return result;
 }

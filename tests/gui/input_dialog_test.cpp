@@ -446,6 +446,19 @@ TEST_F(InputDialog, WithoutBrailleTypedKeysEchoAtKeyDownAndAreInserted) {
   });
 }
 
+// The echo of a key waits for its speech with events running; keys typed quickly queue up behind it
+// and must still go into the box in the order they were typed.
+TEST_F(InputDialog, KeysTypedDuringAnEchoKeepTheirOrder) {
+  show([&] {
+    for (char c : std::string("1234")) {
+      QCoreApplication::postEvent(window(), new QKeyEvent(QEvent::KeyPress, c, Qt::NoModifier, QString(QChar(c))));
+      QCoreApplication::postEvent(window(), new QKeyEvent(QEvent::KeyRelease, c, Qt::NoModifier, QString(QChar(c))));
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(edit()->text(), "1234");
+  });
+}
+
 TEST_F(InputDialog, BrailleKeysTypeOnlyThroughChords) {
   keyboard::Keys().BrailleKeyboard = true;
   show([&] {
