@@ -76,7 +76,10 @@ class StderrAlerts final : public Alerts {
 class ImmediateExit final : public ProcessExit {
  public:
   void exitNow(int code) override {
-    std::fflush(nullptr);
+    // Only our own streams: flushing every stream would wait on the speech service's socket stream,
+    // which its reader thread keeps locked while it waits for a line.
+    std::fflush(stdout);
+    std::fflush(stderr);
     std::_Exit(code);
   }
 };

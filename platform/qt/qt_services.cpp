@@ -38,7 +38,10 @@ void QtAlerts::showMessage(std::string_view cp1250_text) {
 }
 
 void QtProcessExit::exitNow(int code) {
-  std::fflush(nullptr);
+  // Only our own streams: flushing every stream would wait on the speech service's socket stream,
+  // which its reader thread keeps locked while it waits for a line.
+  std::fflush(stdout);
+  std::fflush(stderr);
   std::_Exit(code);
 }
 

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# The real program under Xvfb with real keys from xdotool, real espeak-ng speech and tones into a
+# private PulseAudio null sink: start a game, skip the rules and codes, ask for 10 shots (first a
+# number typed into the input dialog), end the game at the first shot, decline another game. Then the
+# screen must show "hotovo", the capture must hold speech and tones, and Alt+F4 must leave the memory
+# image behind. Run inside scripts/with-audio --speech.
+#
+#   program_e2e.sh PROGRAM DATA_DIR OUTPUT_DIR
+set -euo pipefail
+
+program=$1
+data=$2
+out=$3
+mkdir -p "$out"
+work=$(mktemp -d /tmp/lunira-e2e.XXXXXX)
+cp "$data"/sounds.dat "$data"/czech.ebt "$data"/*.eky "$work"/
+# The settings file lives beside the executable: a private copy of the executable keeps it private.
+cp "$program" "$work/lunira"
+
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+export DISPLAY=$display
+cleanup() {
+  kill "${app:-}" "${rec:-}" 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+for _ in $(seq 1 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+fail() {
+  echo "program_e2e: FAILED: $*" >&2
+  import -window root "$out/failure.png" 2>/dev/null || true
+  exit 1
+}
+
+parec --raw --format=s16le --channels=1 --rate=48000 --latency-msec=10 >"$out/capture.raw" &
+rec=$!
+(cd "$work" && exec ./lunira) >"$out/program.log" 2>&1 &
+app=$!
+
+wid=""
+for _ in $(seq 1 100); do
+  wid=$(xdotool search --name '^lunira - ' 2>/dev/null | head -1 || true)
+  [ -n "$wid" ] && break
+  sleep 0.1
+done
+[ -n "$wid" ] || fail "no main window"
+xdotool windowactivate --sync "$wid" 2>/dev/null || true
+xdotool windowfocus --sync "$wid"
+
+# Waits until the screen (copied from the read-only text area) holds a text.
+screen_text() {
+  xdotool windowfocus --sync "$wid" 2>/dev/null || true
+  xdotool key --window "$wid" ctrl+a ctrl+c
+  xclip -o -selection clipboard 2>/dev/null || true
+}
+wait_for_dialog() {
+  for _ in $(seq 1 300); do
+    xdotool search --name '^Vlož data$' >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  fail "the input dialog did not open"
+}
+
+xdotool key ctrl+s
+sleep 6
+xdotool key space   # no rules
+sleep 3
+xdotool key space   # no codes
+wait_for_dialog
+sleep 1
+xdotool type --delay 150 9
+xdotool key Return
+sleep 3
+wait_for_dialog
+sleep 1
+xdotool type --delay 150 10
+xdotool key Return
+sleep 4
+xdotool key space   # end the game at the first shot
+sleep 12
+xdotool key space   # no more games
+sleep 6
+import -window root "$out/screen.png"
+
+text=$(screen_text)
+printf '%s\n' "$text" >"$out/screen.txt"
+grep -q 'najmeňej ďesať' "$out/screen.txt" || fail "9 shots were not refused"
+grep -q 'hraj, máš 10' "$out/screen.txt" || fail "the game did not start with 10 shots"
+grep -q 'hotovo' "$out/screen.txt" || fail "no 'hotovo' after the game"
+
+xdotool key alt+F4
+for _ in $(seq 1 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app" 2>/dev/null && fail "Alt+F4 did not end the program"
+[ "$(stat -c %s "$work/ram.dat")" = 65536 ] || fail "no memory image after Alt+F4"
+kill "$rec" 2>/dev/null || true
+wait "$rec" 2>/dev/null || true
+
+rms=$(sox -t raw -r 48000 -e signed -b 16 -c 1 "$out/capture.raw" -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}')
+seconds=$(sox -t raw -r 48000 -e signed -b 16 -c 1 "$out/capture.raw" -n stat 2>&1 | awk '/Length/ {print $3}')
+awk -v r="$rms" 'BEGIN { exit !(r > 0.01) }' || fail "the capture is silent (RMS $rms)"
+echo "program_e2e: passed: ${seconds}s captured, RMS $rms; screen and capture in $out"
