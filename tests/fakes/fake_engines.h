@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "speech/engine.h"
+#include "speech/speech_layer.h"
 
 namespace fakes {
 
@@ -145,5 +146,17 @@ class FakeSystemVoice final : public speech::SystemVoice {
   CallLog& m_log;
   speech::SystemVoiceEvents* m_events = nullptr;
 };
+
+// Opens a recording voice-mode engine with the one voice "Jakub", as start-up and the Start command
+// leave it: speech allowed and ready; what is spoken lands in `log` as "TextData(...)".
+inline void OpenRecordingVoice(CallLog& log) {
+  speech::InstallEngineFactories(
+      {[&log] { return std::make_unique<FakeModeEngine>(std::vector<speech::VoiceMode>{{"1", "Jakub"}}, log); },
+       nullptr});
+  speech::StartSapi4();
+  speech::State().ChosenMode = speech::VoiceMode{"1", "Jakub"};
+  speech::SelectVoiceMode();
+  speech::State().VoiceAllowed = true;
+}
 
 }  // namespace fakes

@@ -69,15 +69,7 @@ class InputDialog : public ::testing::Test {
     resources::LanguageBase = resources::kEnglish;
     platform::InstallServices({&pump, &clock, nullptr, nullptr});
 
-    speech::InstallEngineFactories({[this] {
-                                      return std::make_unique<fakes::FakeModeEngine>(
-                                          std::vector<speech::VoiceMode>{{"1", "Jakub"}}, log);
-                                    },
-                                    nullptr});
-    speech::StartSapi4();
-    speech::State().ChosenMode = speech::VoiceMode{"1", "Jakub"};
-    speech::SelectVoiceMode();
-    speech::State().VoiceAllowed = true;
+    fakes::OpenRecordingVoice(log);
 
     // The capital signal's tone is timed by a real Qt timer, so its wait ends inside the dialog's loop.
     bank = platform::WaveBank::Parse(

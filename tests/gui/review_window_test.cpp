@@ -104,15 +104,7 @@ class ReviewWindow : public ::testing::Test {
     resources::LanguageBase = resources::kEnglish;
     platform::InstallServices({&pump, &clock, &alerts, &exit});
 
-    speech::InstallEngineFactories({[this] {
-                                      return std::make_unique<fakes::FakeModeEngine>(
-                                          std::vector<speech::VoiceMode>{{"1", "Jakub"}}, log);
-                                    },
-                                    nullptr});
-    speech::StartSapi4();
-    speech::State().ChosenMode = speech::VoiceMode{"1", "Jakub"};
-    speech::SelectVoiceMode();  // SpeechReady
-    speech::State().VoiceAllowed = true;
+    fakes::OpenRecordingVoice(log);
 
     auto& echo = keyboard::Tables().EchoTable;
     const std::pair<int, const char*> records[] = {

@@ -15,15 +15,7 @@ class RuntimeTest : public ::testing::Test {
   void SetUp() override {
     runtime::ResetMachineState();
     platform::InstallServices({&pump, &clock, nullptr, nullptr});
-    speech::InstallEngineFactories({[this] {
-                                      return std::make_unique<fakes::FakeModeEngine>(
-                                          std::vector<speech::VoiceMode>{{"1", "Jakub"}}, log);
-                                    },
-                                    nullptr});
-    speech::StartSapi4();
-    speech::State().ChosenMode = speech::VoiceMode{"1", "Jakub"};
-    speech::SelectVoiceMode();
-    speech::State().VoiceAllowed = true;
+    fakes::OpenRecordingVoice(log);
     log.clear();
   }
   void TearDown() override {
