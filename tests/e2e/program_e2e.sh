@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The real program under Xvfb with real keys from xdotool, real espeak-ng speech and tones into a
-# private PulseAudio null sink: start a game, skip the rules and codes, ask for 10 shots (first a
-# number typed into the input dialog), end the game at the first shot, decline another game. Then the
-# screen must show "hotovo", the capture must hold speech and tones, and Alt+F4 must leave the memory
-# image behind. Run inside scripts/with-audio --speech.
+# private PulseAudio null sink:
+# - start a game, skip the rules and codes, ask for 9 and then 10 shots through the input dialog, end
+#   the game at the first shot, decline another game: the screen shows "hotovo";
+# - open the screen review with Down, read a line, close it with Esc;
+# - turn the Braille keyboard on, start again and type 10 as Braille chords (number sign, 1, 0);
+# - Alt+F4 ends the program and leaves the memory image behind; the capture holds speech and tones.
+# Run inside scripts/with-audio --speech.
 #
 #   program_e2e.sh PROGRAM DATA_DIR OUTPUT_DIR
 set -euo pipefail
@@ -90,6 +93,56 @@ printf '%s\n' "$text" >"$out/screen.txt"
 grep -q 'najmeňej ďesať' "$out/screen.txt" || fail "9 shots were not refused"
 grep -q 'hraj, máš 10' "$out/screen.txt" || fail "the game did not start with 10 shots"
 grep -q 'hotovo' "$out/screen.txt" || fail "no 'hotovo' after the game"
+
+# The screen review, now that the program has run once.
+xdotool windowfocus --sync "$wid" 2>/dev/null || true
+xdotool key Down
+review=""
+for _ in $(seq 1 50); do
+  review=$(xdotool search --name '^Obrazovka$' 2>/dev/null | head -1 || true)
+  [ -n "$review" ] && break
+  sleep 0.1
+done
+[ -n "$review" ] || fail "Down did not open the screen review"
+sleep 2
+xdotool key Down
+sleep 2
+import -window root "$out/review.png"
+xdotool key Escape
+sleep 3
+xdotool search --name '^Obrazovka$' >/dev/null 2>&1 && fail "Esc did not close the screen review"
+
+# Braille chords in the input dialog: the number sign (S J K L), then 1 (F) and 0 (D J K).
+chord() {
+  for k in "$@"; do xdotool keydown "$k"; sleep 0.1; done
+  for k in "$@"; do xdotool keyup "$k"; sleep 0.05; done
+  sleep 0.5
+}
+xdotool windowfocus --sync "$wid" 2>/dev/null || true
+xdotool key ctrl+b
+sleep 1
+xdotool key ctrl+s
+sleep 6
+xdotool key space
+sleep 3
+xdotool key space
+wait_for_dialog
+sleep 1
+chord s j k l
+chord f
+chord d j k
+sleep 1
+import -window root "$out/braille.png"
+xdotool key Return
+sleep 4
+xdotool key space
+sleep 12
+xdotool key space
+sleep 6
+text=$(screen_text)
+printf '%s\n' "$text" >"$out/screen2.txt"
+[ "$(grep -c 'hraj, máš 10' "$out/screen2.txt")" -ge 2 ] || fail "the Braille chords did not type 10"
+grep -q 'braillekeys=1' "$work/lunira.ini" || fail "the Braille keyboard setting was not written"
 
 xdotool key alt+F4
 for _ in $(seq 1 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
