@@ -1,5 +1,6 @@
 #pragma once
 // The UI thread's event pump, as the logic's waits see it.
+#include <chrono>
 #include <functional>
 
 namespace platform {
@@ -12,6 +13,8 @@ class EventPump {
   // One pass of pending events, then sleeps until the next event for as long as `flag` stays set.
   // Handlers run inside the wait and may nest further waits on the same flag.
   virtual void waitWhile(const bool& flag) = 0;
+  // Sleeps until an event arrives or `limit` has passed, then lets the pending events run once.
+  virtual void waitForEvents(std::chrono::milliseconds limit) = 0;
   // Queues `fn` to run on the UI thread at its next pass. The one call that any thread may make.
   virtual void post(std::function<void()> fn) = 0;
 };

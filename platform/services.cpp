@@ -33,6 +33,13 @@ class QueuePump final : public EventPump {
       processPending();
     }
   }
+  void waitForEvents(std::chrono::milliseconds limit) override {
+    {
+      std::unique_lock lock(m_mutex);
+      m_wake.wait_for(lock, limit, [this] { return !m_posted.empty(); });
+    }
+    processPending();
+  }
   void post(std::function<void()> fn) override {
     {
       std::lock_guard lock(m_mutex);

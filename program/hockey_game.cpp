@@ -1,10 +1,12 @@
 #include "program/hockey_game.h"
 
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "platform/cp1250.h"
+#include "platform/services.h"
 #include "runtime/functions.h"
 #include "runtime/input.h"
 #include "runtime/machine.h"
@@ -19,6 +21,9 @@ namespace {
 
 using runtime::PlayClick;
 using runtime::PlayTones;
+
+// How long the waiting-for-a-key tick lasts when it cannot be heard.
+constexpr std::chrono::milliseconds kSilentClick{130};
 
 // Labels of the blocks. The numbered ones are the program's own line labels; the two questions the
 // program jumps back to get labels of their own.
@@ -116,6 +121,9 @@ struct Game {
   void WaitKey() {
     do {
       PlayClick(6);
+      // Without sound the click takes no time; waiting for the next event instead, for as long as the
+      // click would have lasted, keeps the poll's meaning without spinning.
+      if (!runtime::SoundsTakeTime()) platform::ThePump().waitForEvents(kSilentClick);
       Key = runtime::PollKey();
     } while (Key.empty());
   }

@@ -163,6 +163,8 @@ void PlayTones(const std::vector<double>& frequencies, double duration, double s
   s.plannedEnd = by_timer ? planned_stop : std::nullopt;
 }
 
+bool SoundsTakeTime() { return Machine().SoundsEnabled && Output().plays(); }
+
 void TimerTimer() {
   ToneState& s = State();
   Machine().ToneActive = false;

@@ -28,6 +28,8 @@ void PlayTones(const std::vector<double>& frequencies, double duration, double s
 void PlayBeep();
 // Plays "click" + number once and blocks, running no events, until its end.
 void PlayClick(double number);
+// Whether a sound played now takes its time: machine sounds are on and an audio device is there.
+bool SoundsTakeTime();
 // The tone timer's handler.
 void TimerTimer();
 // What a key-down does to a sounding tone: ends its wait now.

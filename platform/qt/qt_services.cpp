@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,15 @@ void QtEventPump::processPending() { QCoreApplication::processEvents(QEventLoop:
 void QtEventPump::waitWhile(const bool& flag) {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   while (flag) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+void QtEventPump::waitForEvents(std::chrono::milliseconds limit) {
+  // The timer wakes the wait when nothing else does.
+  QTimer wake;
+  wake.setSingleShot(true);
+  wake.setTimerType(Qt::PreciseTimer);
+  wake.start(limit);
+  QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 void QtEventPump::post(std::function<void()> fn) {

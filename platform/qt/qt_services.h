@@ -15,6 +15,7 @@ class QtEventPump final : public EventPump {
  public:
   void processPending() override;
   void waitWhile(const bool& flag) override;
+  void waitForEvents(std::chrono::milliseconds limit) override;
   void post(std::function<void()> fn) override;
 };
 

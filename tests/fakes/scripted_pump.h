@@ -50,6 +50,13 @@ class ScriptedPump final : public platform::EventPump {
     }
   }
 
+  // A wait for events is one pass here: the script decides what happens meanwhile.
+  void waitForEvents(std::chrono::milliseconds) override {
+    ++m_idleWaits;
+    processPending();
+  }
+  int idleWaits() const { return m_idleWaits; }
+
   void post(std::function<void()> fn) override {
     std::lock_guard lock(m_mutex);
     m_posted.push_back(std::move(fn));
@@ -66,6 +73,7 @@ class ScriptedPump final : public platform::EventPump {
   std::deque<std::function<void()>> m_steps;
   std::function<void()> m_everyPass;
   int m_passes = 0;
+  int m_idleWaits = 0;
   int m_waits = 0;
 };
 

@@ -277,4 +277,14 @@ TEST_F(HockeyGame, RulesAndCodesOnRequest) {
   EXPECT_NE(std::find(log.begin(), log.end(), "Inject(\\Pit=4\\)"), log.end());
 }
 
+TEST_F(HockeyGame, WaitingForAKeyWithoutSoundWaitsForEventsInsteadOfSpinning) {
+  PlayOneGame("10", {" "});
+  EXPECT_EQ(pump.idleWaits(), 0) << "the click itself takes the time";
+  runtime::Machine().SoundsEnabled = false;
+  log.clear();
+  PlayOneGame("10", {" "});
+  EXPECT_GT(pump.idleWaits(), 0);
+  EXPECT_TRUE(Said("ďakujem ťi za hru."));
+}
+
 }  // namespace
