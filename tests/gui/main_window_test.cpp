@@ -206,6 +206,18 @@ TEST_F(MainWindow, ExitDuringARunEndsTheProcessAtOnceAfterSavingTheMemoryImage) 
   EXPECT_TRUE(w.isVisible()) << "not closed the ordinary way";
 }
 
+TEST_F(MainWindow, AMissingSoundInARunIsShownAndLeavesTheItemsLockedButExitWorks) {
+  shell::TForm1& w = Start();
+  w.setProgram([] { runtime::PlayTones({300}, 50, 7); });  // snd17 is not in this bank
+  w.Startsubmenu->trigger();
+  ASSERT_EQ(alerts.errors.size(), 1u);
+  EXPECT_EQ(alerts.errors[0], "Wave 'snd17' not found");
+  EXPECT_FALSE(w.Startsubmenu->isEnabled());
+  EXPECT_FALSE(w.helpmenu->isEnabled());
+  EXPECT_TRUE(w.exitsubmenu->isEnabled());
+  EXPECT_THROW(w.exitsubmenuClick(), fakes::ExitCalled) << "Exit ends the process, as during a run";
+}
+
 TEST_F(MainWindow, ExitWhenIdleClosesTheWindowAndSavesTheMemoryImage) {
   shell::TForm1& w = Start();
   w.exitsubmenuClick();

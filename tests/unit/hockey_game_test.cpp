@@ -22,8 +22,10 @@ class AnsweringDialog final : public runtime::InputDialogSeam {
     if (answers.empty()) throw std::logic_error("the game asked for a number nobody was going to type");
     m_text = answers.front();
     answers.pop_front();
-    return true;
+    return m_text != kClosed;
   }
+  // An answer that closes the dialog through its frame, without OK.
+  static constexpr const char* kClosed = "<closed>";
   std::string text() const override { return m_text; }
   std::deque<std::string> answers;
 
@@ -208,6 +210,35 @@ TEST_F(HockeyGame, FewerThanTenShotsAreAskedAgain) {
   program::HockeyGame();
   EXPECT_EQ(CountSaid("najmeňej ďesať."), 1u);
   EXPECT_EQ(CountSaid("kolko chceš striel?"), 2u);
+}
+
+TEST_F(HockeyGame, AnswersThatAreNoNumberOfShots) {
+  struct Row {
+    const char* name;
+    std::deque<std::string> answers;
+    std::size_t refused;
+  } rows[] = {
+      {"closed without OK leaves 0: asked again", {AnsweringDialog::kClosed, "10"}, 1},
+      {"letters: typed again, then 10", {"abc", "10"}, 0},
+      {"empty means 0", {"", "10"}, 1},
+      {"two values on one line take the first", {"3, 4", "10"}, 1},
+      {"a leading comma is 0", {",5", "10"}, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    log.clear();
+    ListenFromNow();
+    rules = {" "};
+    codes = {" "};
+    dialog.answers = row.answers;
+    again = {" "};
+    shotKeys = {};
+    runtime::Machine().SoundsEnabled = false;  // no shot is heard: every shot goes in, quickly
+    program::HockeyGame();
+    EXPECT_EQ(CountSaid("najmeňej ďesať."), row.refused);
+    EXPECT_TRUE(Said("hraj, máš"));
+    EXPECT_TRUE(dialog.answers.empty());
+  }
 }
 
 TEST_F(HockeyGame, SpaceDuringAShotEndsTheGameWithoutAReport) {
