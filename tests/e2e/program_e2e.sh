@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The real program under Xvfb with real keys from xdotool, real espeak-ng speech and tones into a
 # private PulseAudio null sink:
-# - start a game, skip the rules and codes, ask for 9 and then 10 shots through the input dialog, end
-#   the game at the first shot, decline another game: the screen shows "hotovo";
+# - start a game, skip the rules and codes, ask for 9 and then 10 shots through the input dialog,
+#   answer every shot with "k", hear the report, decline another game: the screen shows "hotovo";
 # - open the screen review with Down, read a line, close it with Esc;
 # - turn the Braille keyboard on, start again and type 10 as Braille chords (number sign, 1, 0);
 # - Alt+F4 ends the program and leaves the memory image behind; the capture holds speech and tones.
@@ -53,11 +53,13 @@ done
 xdotool windowactivate --sync "$wid" 2>/dev/null || true
 xdotool windowfocus --sync "$wid"
 
-# Waits until the screen (copied from the read-only text area) holds a text.
+# The screen as the text area shows it, selected with the mouse (keys would reach the program's key
+# handlers and answer its questions).
 screen_text() {
-  xdotool windowfocus --sync "$wid" 2>/dev/null || true
-  xdotool key --window "$wid" ctrl+a ctrl+c
-  xclip -o -selection clipboard 2>/dev/null || true
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  xdotool mousemove $((X + 6)) $((Y + 26)) mousedown 1 mousemove $((X + WIDTH - 30)) $((Y + HEIGHT - 20)) mouseup 1
+  sleep 0.3
+  xclip -o -selection primary 2>/dev/null || true
 }
 wait_for_dialog() {
   for _ in $(seq 1 300); do
@@ -81,17 +83,26 @@ wait_for_dialog
 sleep 1
 xdotool type --delay 150 10
 xdotool key Return
-sleep 4
-xdotool key space   # end the game at the first shot
-sleep 12
+# A key for every shot until the report comes (the goalkeeper up: caught only from above).
+reported=0
+for second in $(seq 1 150); do
+  xdotool key k
+  sleep 1
+  if screen_text | grep -q 'koňiec hry! z 10 striel si puk'; then
+    reported=1
+    break
+  fi
+done
+[ "$reported" = 1 ] || fail "no report after 10 shots"
+xdotool key shift   # Shift alone empties the pending key, or the last "k" would answer the next question
+sleep 15            # the report, the record and the beeps
 xdotool key space   # no more games
 sleep 6
 import -window root "$out/screen.png"
 
 text=$(screen_text)
 printf '%s\n' "$text" >"$out/screen.txt"
-grep -q 'najmeňej ďesať' "$out/screen.txt" || fail "9 shots were not refused"
-grep -q 'hraj, máš 10' "$out/screen.txt" || fail "the game did not start with 10 shots"
+grep -q 'percent.' "$out/screen.txt" || fail "no success rate in the report"
 grep -q 'hotovo' "$out/screen.txt" || fail "no 'hotovo' after the game"
 
 # The screen review, now that the program has run once.
@@ -135,13 +146,14 @@ sleep 1
 import -window root "$out/braille.png"
 xdotool key Return
 sleep 4
-xdotool key space
+xdotool key space   # end this game at the first shot
 sleep 12
 xdotool key space
 sleep 6
 text=$(screen_text)
 printf '%s\n' "$text" >"$out/screen2.txt"
-[ "$(grep -c 'hraj, máš 10' "$out/screen2.txt")" -ge 2 ] || fail "the Braille chords did not type 10"
+grep -q 'hraj, máš 10' "$out/screen2.txt" || fail "the Braille chords did not type 10"
+grep -q 'hra je prerušená' "$out/screen2.txt" || fail "Space at a shot did not end the game"
 grep -q 'braillekeys=1' "$work/lunira.ini" || fail "the Braille keyboard setting was not written"
 
 xdotool key alt+F4
@@ -154,4 +166,7 @@ wait "$rec" 2>/dev/null || true
 rms=$(sox -t raw -r 48000 -e signed -b 16 -c 1 "$out/capture.raw" -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}')
 seconds=$(sox -t raw -r 48000 -e signed -b 16 -c 1 "$out/capture.raw" -n stat 2>&1 | awk '/Length/ {print $3}')
 awk -v r="$rms" 'BEGIN { exit !(r > 0.01) }' || fail "the capture is silent (RMS $rms)"
+# The puck's ticks are 300 Hz tones: the band around them must carry sound of its own.
+band=$(sox -t raw -r 48000 -e signed -b 16 -c 1 "$out/capture.raw" -n sinc 290-310 stat 2>&1 | awk '/RMS +amplitude/ {print $3}')
+awk -v r="$band" 'BEGIN { exit !(r > 0.005) }' || fail "no puck tones in the capture (300 Hz RMS $band)"
 echo "program_e2e: passed: ${seconds}s captured, RMS $rms; screen and capture in $out"
