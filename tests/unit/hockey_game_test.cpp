@@ -281,6 +281,12 @@ TEST_F(HockeyGame, RecordsOfOneRun) {
   program::HockeyGame();
   EXPECT_EQ(CountSaid("nový rekord. doterajší bol"), 1u);
   EXPECT_EQ(CountSaid("vyrovnaňie doterajšieho rekordu."), 1u);
+  auto starts_at = [&](const std::string& rate) {
+    return std::count_if(output.calls.begin(), output.calls.end(),
+                         [&](const std::string& c) { return c.rfind("start snd1", 0) == 0 && c.find(" " + rate + " loop") != std::string::npos; });
+  };
+  EXPECT_EQ(starts_at("21440"), 2) << "335 Hz: twice in the one Fanfare";
+  EXPECT_EQ(starts_at("89600"), 8) << "1400 Hz: the top of each of the eight rising runs";
   // The old record, 70, is said after the new-record text.
   const Texts said = spoken();
   const auto at = std::find(said.begin(), said.end(), W("nový rekord. doterajší bol"));
