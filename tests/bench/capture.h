@@ -2,6 +2,7 @@
 // Recording of the PulseAudio null sink's monitor inside the measuring process, with the steady-clock
 // time of every captured sample, for the benchmarks.
 #include <SDL2/SDL.h>
+#include <sys/resource.h>
 
 #include <QEventLoop>
 #include <QTimer>
@@ -110,6 +111,14 @@ inline double MaxAbs(const std::vector<double>& v) {
   double m = 0;
   for (double x : v) m = std::max(m, std::fabs(x));
   return m;
+}
+
+// User and system time of this process so far, in seconds.
+inline double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 }  // namespace bench

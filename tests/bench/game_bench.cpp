@@ -4,7 +4,6 @@
 // CPU the process used. See docs/benchmarks.md.
 //
 //   game_bench SOUNDS_DAT
-#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -78,12 +77,6 @@ class TenShots final : public runtime::InputDialogSeam {
   std::string text() const override { return "10"; }
 };
 
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 }  // namespace
 

@@ -6,7 +6,6 @@
 // Needs a PulseAudio server whose default sink is a null sink and whose default source is its
 // monitor (scripts/with-audio sets that up).
 #include <SDL2/SDL.h>
-#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -188,12 +187,6 @@ SequenceFigures MeasureSequence(const Capture& c, const platform::WaveBank& bank
   return f;
 }
 
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 }  // namespace
 

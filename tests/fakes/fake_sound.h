@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/audio/sound_output.h"
+#include "platform/services.h"
 #include "platform/ui_timer.h"
 
 namespace fakes {
@@ -63,6 +64,24 @@ class ManualTimer final : public platform::UiTimer {
   }
 
   std::vector<std::chrono::milliseconds> starts;
+
+ private:
+  std::function<void()> m_handler;
+  bool m_active = false;
+};
+
+// A tone timer whose interval passes at the next pass of events.
+class ImmediateTimer final : public platform::UiTimer {
+ public:
+  void setHandler(std::function<void()> handler) override { m_handler = std::move(handler); }
+  void start(std::chrono::milliseconds) override {
+    m_active = true;
+    platform::ThePump().post([this] {
+      if (m_active && m_handler) m_handler();
+    });
+  }
+  void stop() override { m_active = false; }
+  bool active() const override { return m_active; }
 
  private:
   std::function<void()> m_handler;

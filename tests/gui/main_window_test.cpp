@@ -27,23 +27,6 @@ namespace {
 using testing_support::ReadFile;
 using testing_support::WriteFile;
 
-// A tone timer whose interval passes at the next pass of events.
-class ImmediateTimer final : public platform::UiTimer {
- public:
-  void setHandler(std::function<void()> handler) override { m_handler = std::move(handler); }
-  void start(std::chrono::milliseconds) override {
-    m_active = true;
-    platform::ThePump().post([this] {
-      if (m_active && m_handler) m_handler();
-    });
-  }
-  void stop() override { m_active = false; }
-  bool active() const override { return m_active; }
-
- private:
-  std::function<void()> m_handler;
-  bool m_active = false;
-};
 
 class MainWindow : public ::testing::Test {
  protected:
@@ -106,7 +89,7 @@ class MainWindow : public ::testing::Test {
   platform::HeldKeys held;
   fakes::CallLog log;
   fakes::RecordingSoundOutput output{std::chrono::steady_clock::now()};
-  ImmediateTimer timer;
+  fakes::ImmediateTimer timer;
   platform::WaveBank m_bank;
   std::unique_ptr<shell::TForm1> window;
 };

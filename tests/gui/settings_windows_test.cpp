@@ -40,23 +40,6 @@ namespace {
 using testing_support::ReadFile;
 using testing_support::W;
 
-// A tone timer whose interval passes at the next pass of events.
-class ImmediateTimer final : public platform::UiTimer {
- public:
-  void setHandler(std::function<void()> handler) override { m_handler = std::move(handler); }
-  void start(std::chrono::milliseconds) override {
-    m_active = true;
-    platform::ThePump().post([this] {
-      if (m_active && m_handler) m_handler();
-    });
-  }
-  void stop() override { m_active = false; }
-  bool active() const override { return m_active; }
-
- private:
-  std::function<void()> m_handler;
-  bool m_active = false;
-};
 
 // Runs `user` once the modal loop that `open` starts is running, as a person at the keyboard would.
 // A dialog the user left open is closed afterwards so that a failing test cannot hang.
@@ -129,7 +112,7 @@ class SettingsWindows : public ::testing::Test {
   fakes::ThrowingExit exit;
   fakes::CallLog log;
   fakes::RecordingSoundOutput output{std::chrono::steady_clock::now()};
-  ImmediateTimer timer;
+  fakes::ImmediateTimer timer;
   platform::WaveBank bank;
 };
 
