@@ -61,6 +61,15 @@ screen_text() {
   sleep 0.3
   xclip -o -selection primary 2>/dev/null || true
 }
+# Waits until the screen shows `pattern` after its `count`-th appearance so far (default: the first).
+wait_for_text() {
+  local pattern=$1 count=${2:-1}
+  for _ in $(seq 1 120); do
+    [ "$(screen_text | grep -c "$pattern")" -ge "$count" ] && return 0
+    sleep 0.5
+  done
+  fail "the screen never showed '$pattern'"
+}
 wait_for_dialog() {
   for _ in $(seq 1 300); do
     xdotool search --name '^Vlož data$' >/dev/null 2>&1 && return 0
@@ -70,9 +79,9 @@ wait_for_dialog() {
 }
 
 xdotool key ctrl+s
-sleep 6
+wait_for_text 'chceš pravidlá?'
 xdotool key space   # no rules
-sleep 3
+wait_for_text 'chceš kódy?'
 xdotool key space   # no codes
 wait_for_dialog
 sleep 1
@@ -133,9 +142,9 @@ xdotool windowfocus --sync "$wid" 2>/dev/null || true
 xdotool key ctrl+b
 sleep 1
 xdotool key ctrl+s
-sleep 6
+wait_for_text 'chceš pravidlá?'   # the first game's questions have scrolled away
 xdotool key space
-sleep 3
+wait_for_text 'chceš kódy?'
 xdotool key space
 wait_for_dialog
 sleep 1
