@@ -65,9 +65,8 @@ std::string MainWindowCaption(const std::string& executable_file_name) {
 }
 
 TForm1::TForm1(const QString& executable_file_name, platform::HeldKeys& held)
-    : printmemo(new QPlainTextEdit(this)), m_held(held) {
+    : printmemo(new QPlainTextEdit(this)), m_held(held), m_executableFileName(executable_file_name) {
   setObjectName("TForm1");
-  setWindowTitle(platform::ToQString(MainWindowCaption(executable_file_name.toStdString())));
   move(192, 107);
   resize(500, 350);
 
@@ -130,6 +129,7 @@ void TForm1::FormCreate() {
   speech::SpeechState& speech = speech::State();
   try {
     ReadLanguage();
+    setWindowTitle(platform::ToQString(MainWindowCaption(m_executableFileName.toStdString())));
     setAccessibleName(windowTitle());
     Programmenu->setTitle(Caption(2));
     Startsubmenu->setText(Caption(3));

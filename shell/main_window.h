@@ -87,6 +87,7 @@ class TForm1 final : public QMainWindow {  // prescribed name
   void takeFocusBack();
 
   platform::HeldKeys& m_held;
+  QString m_executableFileName;
   std::function<void()> m_program;
   Dialogs m_dialogs;
   std::unique_ptr<platform::SdlAudioDevice> m_soundDevice;

@@ -111,6 +111,14 @@ TEST_F(MainWindow, FirstStartIsCzechWith24EmptyLinesAndASettingsFile) {
   EXPECT_EQ(keyboard::Tables().EchoTable[0].text, "a") << "the echo table was read";
 }
 
+TEST_F(MainWindow, TheLanguageOfTheSettingsFileCaptionsTheWindowAndTheMenus) {
+  WriteFile(shell::SettingsFile().path(), "[environment]\nlanguage=2000\n");
+  shell::TForm1& w = Start();
+  EXPECT_EQ(w.windowTitle().toStdString(), "lunira - Lunira Basic Interpreter");
+  EXPECT_EQ(w.settingsmenu->title().toStdString(), "&Settings");
+  EXPECT_EQ(w.Voicesubmenu->text().toStdString(), "&Voice...");
+}
+
 TEST_F(MainWindow, TheVoiceItemFollowsVoiceAllowedAndTheSapi5Item) {
   struct Row {
     const char* file;
