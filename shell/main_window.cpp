@@ -174,7 +174,6 @@ void TForm1::FormCreate() {
 
     // Without a device the program goes on silent: the failure is said, the remaining steps run.
     if (!m_soundDevice) ShowFailure(platform::SystemError(m_soundDeviceFailure));
-    runtime::InstallSound({nullptr, &soundOutput(), &Timer});
     m_waveList = runtime::LoadSoundBank();
     runtime::InstallSound({m_waveList.get(), &soundOutput(), &Timer});
 
@@ -310,25 +309,15 @@ void TForm1::takeFocusBack() {
   printmemo->setFocus();
 }
 
-void TForm1::soundssubmenuClick() {
-  if (m_dialogs.sounds) m_dialogs.sounds();
+void TForm1::showDialog(const std::function<void()>& dialog) {
+  if (dialog) dialog();
   takeFocusBack();
 }
 
-void TForm1::VoicesubmenuClick() {
-  if (m_dialogs.voice) m_dialogs.voice();
-  takeFocusBack();
-}
-
-void TForm1::environmentsubmenuClick() {
-  if (m_dialogs.environment) m_dialogs.environment();
-  takeFocusBack();
-}
-
-void TForm1::aboutsubmenuClick() {
-  if (m_dialogs.about) m_dialogs.about();
-  takeFocusBack();
-}
+void TForm1::soundssubmenuClick() { showDialog(m_dialogs.sounds); }
+void TForm1::VoicesubmenuClick() { showDialog(m_dialogs.voice); }
+void TForm1::environmentsubmenuClick() { showDialog(m_dialogs.environment); }
+void TForm1::aboutsubmenuClick() { showDialog(m_dialogs.about); }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   const auto type = event->type();

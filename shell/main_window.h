@@ -85,6 +85,8 @@ class TForm1 final : public QMainWindow {  // prescribed name
   void setRunLocked(bool locked);
   // Brings the keys back to this window after a modal dialog (needed without a window manager).
   void takeFocusBack();
+  // Shows one of the other windows, then takes the keys back.
+  void showDialog(const std::function<void()>& dialog);
 
   platform::HeldKeys& m_held;
   QString m_executableFileName;

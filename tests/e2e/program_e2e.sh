@@ -43,12 +43,18 @@ rec=$!
 (cd "$work" && exec ./lunira) >"$out/program.log" 2>&1 &
 app=$!
 
-wid=""
-for _ in $(seq 1 100); do
-  wid=$(xdotool search --name '^lunira - ' 2>/dev/null | head -1 || true)
-  [ -n "$wid" ] && break
-  sleep 0.1
-done
+# The id of the first window whose name matches, waiting up to `tenths` tenths of a second; empty if none.
+find_window() {
+  local name=$1 tenths=$2 found=""
+  for _ in $(seq 1 "$tenths"); do
+    found=$(xdotool search --name "$name" 2>/dev/null | head -1 || true)
+    [ -n "$found" ] && break
+    sleep 0.1
+  done
+  printf '%s' "$found"
+}
+
+wid=$(find_window '^lunira - ' 100)
 [ -n "$wid" ] || fail "no main window"
 xdotool windowactivate --sync "$wid" 2>/dev/null || true
 xdotool windowfocus --sync "$wid"
@@ -71,11 +77,7 @@ wait_for_text() {
   fail "the screen never showed '$pattern'"
 }
 wait_for_dialog() {
-  for _ in $(seq 1 300); do
-    xdotool search --name '^Vlož data$' >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  fail "the input dialog did not open"
+  [ -n "$(find_window '^Vlož data$' 300)" ] || fail "the input dialog did not open"
 }
 
 xdotool key ctrl+s
@@ -117,13 +119,7 @@ grep -q 'hotovo' "$out/screen.txt" || fail "no 'hotovo' after the game"
 # The screen review, now that the program has run once.
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
 xdotool key Down
-review=""
-for _ in $(seq 1 50); do
-  review=$(xdotool search --name '^Obrazovka$' 2>/dev/null | head -1 || true)
-  [ -n "$review" ] && break
-  sleep 0.1
-done
-[ -n "$review" ] || fail "Down did not open the screen review"
+[ -n "$(find_window '^Obrazovka$' 50)" ] || fail "Down did not open the screen review"
 sleep 2
 xdotool key Down
 sleep 2
