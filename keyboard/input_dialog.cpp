@@ -8,32 +8,18 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "keyboard/chords.h"
 #include "keyboard/key_actions.h"
 #include "keyboard/keyboard_state.h"
+#include "platform/cp1250.h"
 #include "platform/qt/qt_keys.h"
 #include "platform/qt/qt_services.h"
 #include "resources/language_texts.h"
-#include "runtime/tones.h"
-#include "speech/echo_key.h"
 #include "speech/speech_layer.h"
 
 namespace keyboard {
 namespace {
 
 namespace vk = platform::vk;
-
-constexpr int kEdgeClick = 2;
-
-// A caption without its access-key marks, for screen readers.
-QString WithoutAccessKeyMarks(const QString& caption) {
-  QString plain;
-  for (qsizetype i = 0; i < caption.size(); ++i) {
-    if (caption[i] == u'&' && i + 1 < caption.size()) ++i;
-    plain += caption[i];
-  }
-  return plain;
-}
 
 // Keys the window takes for itself before the edit box sees them: Tab moves the focus, Enter gives the
 // default button.
@@ -53,10 +39,44 @@ bool IsReturnOfFocus(Qt::FocusReason reason) {
   return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
 }
 
-// Text read aloud for the whole edit box.
-std::string SpokenLine(const std::string& text) { return text.empty() ? resources::LocalString(29) : text; }
-
 }  // namespace
+
+class TForm2::EditBox final : public EditLine {
+ public:
+  EditBox(TForm2& form, QLineEdit& box) : m_form(form), m_box(box) {}
+
+  // One byte per UTF-16 unit of the box, so positions in the text are the box's own; what the code page
+  // cannot hold reads as "?".
+  std::string text() const override {
+    const QString line = m_box.text();
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(line.size()));
+    for (const QChar c : line) {
+      unsigned char byte = 0;
+      bytes.push_back(platform::CodePointToCp1250(c.unicode(), byte) ? static_cast<char>(byte)
+                                                                     : platform::kUnencodableReplacement);
+    }
+    return bytes;
+  }
+  std::size_t caret() const override { return static_cast<std::size_t>(m_box.cursorPosition()); }
+  void moveCaret(std::size_t position, Selection selection) override {
+    const bool mark = selection == Selection::Extend;
+    const int from = m_box.cursorPosition();
+    const int to = static_cast<int>(position);
+    if (to >= from) {
+      m_box.cursorForward(mark, to - from);
+    } else {
+      m_box.cursorBackward(mark, from - to);
+    }
+  }
+  void deselect() override { m_box.deselect(); }
+  void insertAtCaret(std::string_view text) override { m_box.insert(platform::ToQString(text)); }
+  void say(std::function<void()> speech) override { m_form.say(std::move(speech)); }
+
+ private:
+  TForm2& m_form;
+  QLineEdit& m_box;
+};
 
 std::string KeyToText(const QKeyEvent& event) {
   if (platform::VirtualKeyOf(event) == vk::kOemSlash) return {};
@@ -68,7 +88,8 @@ TForm2::TForm2(const platform::KeyState& held, QWidget* parent)
       m_held(held),
       inputedit(new QLineEdit(this)),
       Enterbitbtn(new QPushButton(this)),
-      exitprogrambtn(new QPushButton(this)) {
+      exitprogrambtn(new QPushButton(this)),
+      m_editBox(std::make_unique<EditBox>(*this, *inputedit)) {
   setObjectName("TForm2");
   inputedit->setObjectName("inputedit");
   Enterbitbtn->setObjectName("Enterbitbtn");
@@ -92,15 +113,17 @@ TForm2::TForm2(const platform::KeyState& held, QWidget* parent)
   FormCreate();
 }
 
+TForm2::~TForm2() = default;
+
 void TForm2::FormCreate() {
   const QString caption = platform::ToQString(resources::LocalString(23));
   setWindowTitle(caption);
   setAccessibleName(caption);
   inputedit->setAccessibleName(caption);
   Enterbitbtn->setText(platform::ToQString(resources::LocalString(7)));
-  Enterbitbtn->setAccessibleName(WithoutAccessKeyMarks(Enterbitbtn->text()));
+  Enterbitbtn->setAccessibleName(platform::WithoutAccessMarks(Enterbitbtn->text()));
   exitprogrambtn->setText(platform::ToQString(resources::LocalString(45)));
-  exitprogrambtn->setAccessibleName(WithoutAccessKeyMarks(exitprogrambtn->text()));
+  exitprogrambtn->setAccessibleName(platform::WithoutAccessMarks(exitprogrambtn->text()));
   m_state.SavedPrefix.clear();
 }
 
@@ -157,7 +180,9 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event) {
     if (!IsDialogKey(key)) {
       if (type == QEvent::KeyPress) return editKeyPress(key);
       // A held key repeats presses only; its release comes once.
-      if (!key.isAutoRepeat()) inputeditKeyUp(platform::VirtualKeyOf(key), platform::ModifiersOf(key));
+      if (!key.isAutoRepeat()) {
+        inputeditKeyUp(m_state, *m_editBox, platform::VirtualKeyOf(key), platform::ModifiersOf(key));
+      }
     }
   }
   return QDialog::eventFilter(watched, event);
@@ -176,7 +201,8 @@ bool TForm2::editKeyPress(QKeyEvent& event) {
   m_heldSpeech.clear();
   bool consumed = false;
   try {
-    consumed = handleEditKeyPress(event);
+    consumed = EditBoxKeyPress(m_state, *m_editBox, platform::VirtualKeyOf(event), platform::ModifiersOf(event),
+                               KeyToText(event), platform::TextOf(event), m_held);
     if (!consumed) {
       // The edit box acts on the key now, before anything is said.
       m_delivering = true;
@@ -193,27 +219,6 @@ bool TForm2::editKeyPress(QKeyEvent& event) {
   speech.swap(m_heldSpeech);
   for (auto& say_it : speech) say_it();
   return true;
-}
-
-bool TForm2::handleEditKeyPress(QKeyEvent& event) {
-  const int key = platform::VirtualKeyOf(event);
-  const platform::Modifiers modifiers = platform::ModifiersOf(event);
-  inputeditKeyDown(key, modifiers, KeyToText(event));
-
-  // The character event of the keystroke. Delete types no character on the system.
-  const std::string typed = platform::TextOf(event);
-  if (!typed.empty() && typed[0] != '\x7F') {
-    char ch = typed[0];
-    inputeditKeyPress(ch);
-    if (ch == '\0') return true;
-  }
-
-  // The edit box's own word movement treats "," as a word; the system's stops only at blanks.
-  if (modifiers.ctrl && (key == vk::kLeft || key == vk::kRight)) {
-    moveCaretByWord(key == vk::kRight, modifiers.shift);
-    return true;
-  }
-  return false;
 }
 
 void TForm2::inputeditEnter() {
@@ -239,149 +244,6 @@ void TForm2::announceButton(const QPushButton& button) {
 
 void TForm2::exitprogrambtnClick() {
   if (Actions().endProgram) Actions().endProgram();
-}
-
-void TForm2::inputeditKeyDown(int key, platform::Modifiers modifiers, const std::string& key_text) {
-  speech::StopSpeech();
-  const int caret = inputedit->cursorPosition();
-  const int length = static_cast<int>(inputedit->text().size());
-  if (key == vk::kBack) {
-    runtime::PlayClick(kEdgeClick);
-    if (caret > 0) {
-      echoCharacterAt(caret - 1);
-    } else {
-      runtime::PlayBeep();
-    }
-  } else if (key == vk::kDelete) {
-    runtime::PlayClick(kEdgeClick);
-    if (caret < length) {
-      echoCharacterAt(caret);
-    } else {
-      runtime::PlayBeep();
-    }
-  } else if (key == vk::kUp && modifiers.alt) {
-    say([line = SpokenLine(text())] { speech::SpeakAndWait(line); });
-  } else if (!Keys().BrailleKeyboard) {
-    say([key_text] { speech::EchoKey(key_text); });
-  }
-  if ((key == vk::kUp || key == vk::kDown) && !modifiers.alt && Actions().showScreenReview) {
-    Actions().showScreenReview();
-  }
-  if (key == vk::kF4 && modifiers.alt && Actions().endProgram) Actions().endProgram();
-}
-
-void TForm2::inputeditKeyPress(char& ch) {
-  KeyboardState& keys = Keys();
-  if (!keys.BrailleKeyboard) return;
-  m_state.ChordText.clear();
-  keys.DotString.clear();
-  // Typed characters come from chords only; control characters (Backspace, Enter) still act.
-  if (static_cast<unsigned char>(ch) >= 32) ch = '\0';
-  keys.DotString = ReadChord(m_held);
-  keys.ActivePrefix = m_state.SavedPrefix;
-  m_state.ChordText = LookupChord(keys.DotString);
-  // Each key of a chord typed one after another echoes the chord held so far; the prefix state is
-  // stored only at the release.
-  if (!m_state.ChordText.empty()) say([first = m_state.ChordText.substr(0, 1)] { speech::EchoKey(first); });
-}
-
-void TForm2::inputeditKeyUp(int key, platform::Modifiers modifiers) {
-  KeyboardState& keys = Keys();
-  if (keys.BrailleKeyboard) {
-    keys.ActivePrefix = m_state.SavedPrefix;
-    m_state.ChordText = LookupChord(keys.DotString);
-    m_state.SavedPrefix = keys.ActivePrefix;
-    // Later releases of the same chord find nothing to insert.
-    keys.DotString.clear();
-    if (!m_state.ChordText.empty()) {
-      const int caret = inputedit->cursorPosition();
-      const bool at_end = caret >= inputedit->text().size();
-      inputedit->deselect();  // the selected text stays; the chord goes in at the caret
-      inputedit->insert(platform::ToQString(m_state.ChordText));
-      if (!at_end) inputedit->setCursorPosition(caret + 1);
-    }
-    m_state.ChordText.clear();
-  }
-
-  const auto caret = [this] { return inputedit->cursorPosition(); };
-  const auto length = [this] { return static_cast<int>(inputedit->text().size()); };
-  switch (key) {
-    case vk::kLeft:
-      if (length() == 0) {
-        m_state.AtEdge = true;
-      } else if (modifiers.ctrl) {
-        speakWordAtCaret();
-      } else {
-        echoCharacterAt(caret());
-      }
-      if (caret() > 0) {
-        m_state.AtEdge = false;
-      } else if (!m_state.AtEdge) {
-        m_state.AtEdge = true;
-      } else {
-        runtime::PlayBeep();
-      }
-      break;
-    case vk::kRight:
-      if (caret() < length()) {
-        if (modifiers.ctrl) {
-          speakWordAtCaret();
-        } else {
-          m_state.AtEdge = false;
-          echoCharacterAt(caret());
-        }
-      } else if (!m_state.AtEdge) {
-        m_state.AtEdge = true;
-        runtime::PlayClick(kEdgeClick);
-      } else {
-        runtime::PlayClick(kEdgeClick);
-        runtime::PlayBeep();
-      }
-      break;
-    case vk::kHome:
-      echoCharacterAt(caret());
-      break;
-    case vk::kEnd:
-      runtime::PlayClick(kEdgeClick);
-      runtime::PlayBeep();
-      break;
-    default:
-      break;
-  }
-}
-
-void TForm2::echoCharacterAt(int index) {
-  const QString line = inputedit->text();
-  if (index < 0 || index >= line.size()) return;
-  say([character = platform::FromQString(line.mid(index, 1))] { speech::EchoKey(character); });
-}
-
-void TForm2::speakWordAtCaret() {
-  const QString line = inputedit->text();
-  QString word;
-  for (qsizetype i = inputedit->cursorPosition(); i < line.size(); ++i) {
-    const QChar c = line[i];
-    if (c.unicode() < 128 && WordSeparators.find(static_cast<char>(c.unicode())) != std::string_view::npos) break;
-    word += c;
-  }
-  speech::SpeakAndWait(platform::FromQString(word));
-}
-
-void TForm2::moveCaretByWord(bool forward, bool select) {
-  // Words are separated by blanks, as in the system's edit box: "12, 34" has the words "12," and "34".
-  const QString line = inputedit->text();
-  const auto blank = [&line](qsizetype i) { return line[i].isSpace(); };
-  const int from = inputedit->cursorPosition();
-  qsizetype to = from;
-  if (forward) {
-    while (to < line.size() && !blank(to)) ++to;
-    while (to < line.size() && blank(to)) ++to;
-    inputedit->cursorForward(select, static_cast<int>(to - from));
-  } else {
-    while (to > 0 && blank(to - 1)) --to;
-    while (to > 0 && !blank(to - 1)) --to;
-    inputedit->cursorBackward(select, static_cast<int>(from - to));
-  }
 }
 
 }  // namespace keyboard

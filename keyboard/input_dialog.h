@@ -1,13 +1,16 @@
 #pragma once
-#include <functional>
-#include <vector>
 // The input dialog: one edit box and two buttons, through which the program's numeric input gets a
 // line of text. Every key in the edit box is answered in speech or with a click or beep; with the
-// Braille keyboard on, the edit box is typed with six-key chords. The dialog only collects the text.
+// Braille keyboard on, the edit box is typed with six-key chords. The dialog only collects the text;
+// what its keys do is in input_keys, which this window feeds with the edit box's keys.
 #include <QDialog>
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "keyboard/input_keys.h"
 #include "platform/keys.h"
 #include "runtime/input.h"
 
@@ -17,12 +20,10 @@ class QPushButton;
 
 namespace keyboard {
 
-// The dialog's own state; one dialog lives for the whole run. UI thread only.
-struct InputDialogState {
+// The dialog's own state: its key logic's and the entry announcement. One dialog lives for the whole
+// run. UI thread only.
+struct InputDialogState : InputKeysState {
   bool AnnounceEntry = false;  // entering the edit box speaks its text; false until the first entry
-  std::string SavedPrefix;     // the Braille prefix as the last key release in the edit box left it
-  std::string ChordText;       // the text looked up for the chord of the current keystroke
-  bool AtEdge = false;         // the caret has already been reported at an end of the text once
 };
 
 // The text a key types under the keyboard state of its event, Windows-1250; empty for keys that type
@@ -34,6 +35,7 @@ class TForm2 final : public QDialog, public runtime::InputDialogSeam {  // presc
  public:
   // `held` tells which keys are down as of the event being handled (the chords read it).
   explicit TForm2(const platform::KeyState& held, QWidget* parent = nullptr);
+  ~TForm2() override;
 
   void clearAndFocusEdit() override;
   // After the dialog has closed the parent window is activated again: without a window manager its
@@ -53,20 +55,17 @@ class TForm2 final : public QDialog, public runtime::InputDialogSeam {  // presc
   void FormCreate();
   void FormClose();
   void inputeditEnter();
-  void inputeditKeyDown(int key, platform::Modifiers modifiers, const std::string& key_text);
-  void inputeditKeyPress(char& ch);
-  void inputeditKeyUp(int key, platform::Modifiers modifiers);
   void EnterbitbtnEnter();
   void exitprogrambtnEnter();
   void exitprogrambtnClick();
 
-  // Key press in the edit box, before the edit box acts; true when the edit box must not see it.
+  // Key press in the edit box, before the edit box acts: the key logic first, then the box, then what
+  // the logic said. Always true: the box has seen the key already when it was to see it.
   bool editKeyPress(QKeyEvent& event);
-  bool handleEditKeyPress(QKeyEvent& event);
-  void moveCaretByWord(bool forward, bool select);
-  void speakWordAtCaret();
-  void echoCharacterAt(int index);
   void announceButton(const QPushButton& button);
+
+  // The edit box as the key logic sees it.
+  class EditBox;
 
   const platform::KeyState& m_held;
   InputDialogState m_state;
@@ -82,6 +81,7 @@ class TForm2 final : public QDialog, public runtime::InputDialogSeam {  // presc
   QLineEdit* inputedit;
   QPushButton* Enterbitbtn;
   QPushButton* exitprogrambtn;
+  std::unique_ptr<EditBox> m_editBox;
 };
 
 }  // namespace keyboard

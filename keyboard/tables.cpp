@@ -1,9 +1,12 @@
 #include "keyboard/tables.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "platform/decimal.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 
@@ -33,20 +36,11 @@ std::pair<std::string, std::string> SplitEntry(std::string_view line) {
 
 // A whole decimal number: leading blanks, an optional sign, digits, 32 bits.
 std::int32_t EchoCode(const std::string& text) {
-  std::size_t pos = 0;
-  while (pos < text.size() && text[pos] == ' ') ++pos;
-  bool negative = false;
-  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
-  if (pos == text.size()) throw platform::InvalidIntegerError(text);
-  std::int64_t magnitude = 0;
-  for (; pos < text.size(); ++pos) {
-    if (text[pos] < '0' || text[pos] > '9') throw platform::InvalidIntegerError(text);
-    magnitude = magnitude * 10 + (text[pos] - '0');
-    if (magnitude > std::int64_t{INT32_MAX} + 1) throw platform::InvalidIntegerError(text);
-  }
-  const std::int64_t value = negative ? -magnitude : magnitude;
-  if (value > INT32_MAX) throw platform::InvalidIntegerError(text);
-  return static_cast<std::int32_t>(value);
+  std::string_view digits = text;
+  digits.remove_prefix(std::min(digits.find_first_not_of(' '), digits.size()));
+  const std::optional<std::int32_t> code = platform::ParseInt32(digits);
+  if (!code) throw platform::InvalidIntegerError(text);
+  return *code;
 }
 
 }  // namespace

@@ -5,11 +5,13 @@
 #define SI_IMPLEMENTATION  // Debian's header keeps the template bodies behind this switch
 #include <SimpleIni.h>
 
+#include <charconv>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
 
 #include "platform/cp1250.h"
+#include "platform/decimal.h"
 #include "platform/files.h"
 
 namespace platform {
@@ -34,34 +36,17 @@ void Load(const std::filesystem::path& path, CSimpleIniA& ini) {
 
 bool ParseProfileInteger(std::string_view text, long& value) {
   // "0x" marks hexadecimal only when more follows it; hexadecimal wraps into 32 bits.
-  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-  if (hex) {
-    std::uint64_t magnitude = 0;
-    for (char c : text.substr(2)) {
-      int digit = 0;
-      if (c >= '0' && c <= '9') digit = c - '0';
-      else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-      else return false;
-      magnitude = magnitude * 16 + static_cast<std::uint64_t>(digit);
-      if (magnitude > 0xFFFFFFFFu) return false;
-    }
-    value = static_cast<std::int32_t>(static_cast<std::uint32_t>(magnitude));
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    const std::string_view digits = text.substr(2);
+    std::uint32_t bits = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), bits, 16);
+    if (error != std::errc() || end != digits.data() + digits.size()) return false;
+    value = static_cast<std::int32_t>(bits);
     return true;
   }
-  std::size_t pos = 0;
-  bool negative = false;
-  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
-  if (pos == text.size()) return false;
-  std::int64_t magnitude = 0;
-  for (; pos < text.size(); ++pos) {
-    if (text[pos] < '0' || text[pos] > '9') return false;
-    magnitude = magnitude * 10 + (text[pos] - '0');
-    if (magnitude > std::int64_t{INT32_MAX} + 1) return false;
-  }
-  const std::int64_t signed_value = negative ? -magnitude : magnitude;
-  if (signed_value > INT32_MAX) return false;
-  value = static_cast<long>(signed_value);
+  const std::optional<std::int32_t> decimal = ParseInt32(text);
+  if (!decimal) return false;
+  value = *decimal;
   return true;
 }
 

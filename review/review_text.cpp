@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "keyboard/keyboard_state.h"
+#include "keyboard/input_keys.h"
 
 namespace review {
 namespace {
@@ -50,10 +50,12 @@ char ReviewText::characterAfter(std::size_t position) const {
   return position < m_text.size() ? m_text[position] : '\0';
 }
 
-std::string_view ReviewText::wordAfter(std::size_t position) const {
-  if (position >= m_text.size()) return {};
-  const std::string_view rest = std::string_view(m_text).substr(position);
-  return rest.substr(0, rest.find_first_of(keyboard::WordSeparators));
+std::string_view ReviewText::wordAfter(std::size_t position) const { return keyboard::WordAt(m_text, position); }
+
+std::size_t ReviewText::nextWordStart(std::size_t position) const { return keyboard::NextWordStart(m_text, position); }
+
+std::size_t ReviewText::previousWordStart(std::size_t position) const {
+  return keyboard::PreviousWordStart(m_text, position);
 }
 
 }  // namespace review

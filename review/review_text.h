@@ -36,6 +36,10 @@ class ReviewText {
   // From the character just after the caret up to, not including, the first word separator or the
   // end of the text.
   std::string_view wordAfter(std::size_t position) const;
+  // Where Ctrl+Right and Ctrl+Left take the caret: words separated by blanks, as in the input dialog,
+  // and a stop at every line's end and start.
+  std::size_t nextWordStart(std::size_t position) const;
+  std::size_t previousWordStart(std::size_t position) const;
 
  private:
   std::string m_text;

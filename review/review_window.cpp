@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "platform/qt/qt_keys.h"
+#include "platform/qt/guard.h"
 #include "platform/qt/qt_services.h"
 #include "platform/services.h"
 #include "resources/language_texts.h"
@@ -40,16 +42,6 @@ constexpr double kBoundaryClick = 16;
 // The pair that sounds together as the review opens and closes.
 void PlayReviewTones() { runtime::PlayTones({300, 450}, 100, 5); }
 
-// The caption without its access-key mark, for accessible names.
-QString WithoutAccessMark(const QString& caption) {
-  QString plain;
-  for (qsizetype i = 0; i < caption.size(); ++i) {
-    if (caption[i] == QLatin1Char('&') && i + 1 < caption.size()) ++i;  // "&&" stands for one "&"
-    plain += caption[i];
-  }
-  return plain;
-}
-
 // One screen line as the text view shows it. The view must hold exactly one block per screen line, so
 // a line break character inside a line is shown as a space; the review text itself keeps it.
 QString ViewLine(const std::string& line) {
@@ -60,18 +52,12 @@ QString ViewLine(const std::string& line) {
   return shown;
 }
 
-// Runs a key handler where Qt delivers the key: a failure is shown in the error box and the window
-// stays open. Returns false when the handler failed.
-template <typename Handler>
-bool RunGuarded(Handler&& handler) {
-  try {
-    handler();
-    return true;
-  } catch (const std::exception& failure) {
-    platform::TheAlerts().showError(failure.what());
-  }
-  return false;
+// The keys that move the caret by words.
+bool IsWordMove(int virtual_key, platform::Modifiers modifiers) {
+  const bool arrow = virtual_key == platform::vk::kLeft || virtual_key == platform::vk::kRight;
+  return arrow && modifiers.ctrl && !modifiers.alt;
 }
+
 
 }  // namespace
 
@@ -112,7 +98,7 @@ void TForm6::FormCreate() {
   setAccessibleName(title);
   virtualscrmemo->setAccessibleName(title);
   closebitbtn->setText(platform::ToQString(resources::LocalString(kCloseCaption)));
-  closebitbtn->setAccessibleName(WithoutAccessMark(closebitbtn->text()));
+  closebitbtn->setAccessibleName(platform::WithoutAccessMarks(closebitbtn->text()));
 }
 
 void TForm6::setScreenText(std::span<const std::string> lines) {
@@ -134,6 +120,19 @@ std::size_t TForm6::caretPosition() const {
   const QTextCursor caret = virtualscrmemo->textCursor();
   const int line = std::min(caret.blockNumber(), m_text.lineCount());
   return m_text.positionOf(line, static_cast<std::size_t>(std::max(caret.positionInBlock(), 0)));
+}
+
+void TForm6::moveCaretByWord(int virtual_key, platform::Modifiers modifiers) {
+  const std::size_t from = caretPosition();
+  const std::size_t to =
+      virtual_key == platform::vk::kRight ? m_text.nextWordStart(from) : m_text.previousWordStart(from);
+  // Back from the review text to the view: the same line and column, one block per line.
+  const int line = m_text.lineFromChar(to);
+  const QTextBlock block = virtualscrmemo->document()->findBlockByNumber(line);
+  const int column = static_cast<int>(std::min<std::size_t>(to - m_text.lineStart(line), block.length() - 1));
+  QTextCursor caret = virtualscrmemo->textCursor();
+  caret.setPosition(block.position() + column, modifiers.shift ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+  virtualscrmemo->setTextCursor(caret);
 }
 
 void TForm6::NoteEdge(bool at_edge) {
@@ -197,15 +196,20 @@ bool TForm6::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     const auto& key = static_cast<const QKeyEvent&>(*event);
     const int virtual_key = platform::VirtualKeyOf(key);
-    const bool handled = RunGuarded([&] { virtualscrmemoKeyDown(virtual_key, platform::ModifiersOf(key)); });
+    const platform::Modifiers modifiers = platform::ModifiersOf(key);
+    const bool handled = platform::RunGuarded([&] { virtualscrmemoKeyDown(virtual_key, modifiers); });
     // A failed handler ends the key's work: the caret stays. Esc has closed the window. The review
     // text keeps Enter, as a multi-line text does, so a stray Enter does not end the review.
     if (!handled || virtual_key == platform::vk::kEscape || virtual_key == platform::vk::kReturn) return true;
+    if (IsWordMove(virtual_key, modifiers)) {
+      moveCaretByWord(virtual_key, modifiers);
+      return true;
+    }
   } else if (event->type() == QEvent::KeyRelease) {
     const auto& key = static_cast<const QKeyEvent&>(*event);
     // A held key repeats its press only; the one release comes when it is let go.
     if (!key.isAutoRepeat()) {
-      RunGuarded([&] { virtualscrmemoKeyUp(platform::VirtualKeyOf(key), platform::ModifiersOf(key)); });
+      platform::RunGuarded([&] { virtualscrmemoKeyUp(platform::VirtualKeyOf(key), platform::ModifiersOf(key)); });
     }
   }
   return QDialog::eventFilter(watched, event);

@@ -49,6 +49,9 @@ class TForm6 final : public QDialog {  // prescribed name
   void FormCreate();  // prescribed name
   // Clicks at an edge reached twice in a row, remembers reaching it once, forgets it elsewhere.
   static void NoteEdge(bool at_edge);
+  // Ctrl+Left/Right (Shift selects): the caret goes by the review text's words, not by the view's own
+  // rule, which stops at punctuation.
+  void moveCaretByWord(int virtual_key, platform::Modifiers modifiers);
 
   ReviewText m_text;
 };

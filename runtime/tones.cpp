@@ -152,6 +152,9 @@ void PlayTones(const std::vector<double>& frequencies, double duration, double s
   }
   s.waitingCall = outer_call;
 
+  // The output may have gone while the tone sounded (the program ending): nothing of it is left
+  // to stop then.
+  if (&Output() != &output) return;
   const bool by_timer = s.endedByTimer == call && planned_stop;
   for (const platform::WaveItem* item : items) {
     if (by_timer) {

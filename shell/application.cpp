@@ -1,20 +1,15 @@
 #include "shell/application.h"
 
-#include <exception>
-
-#include "platform/services.h"
+#include "platform/qt/guard.h"
 
 namespace shell {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
-  try {
-    return QApplication::notify(receiver, event);
-  } catch (const std::exception& failure) {
-    platform::TheAlerts().showError(failure.what());
-  }
-  return false;
+  bool handled = false;
+  platform::RunGuarded([&] { handled = QApplication::notify(receiver, event); });
+  return handled;
 }
 
 }  // namespace shell

@@ -10,6 +10,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include "platform/qt/guard.h"
 #include "platform/qt/qt_services.h"
 #include "platform/services.h"
 #include "resources/language_texts.h"
@@ -135,13 +136,7 @@ TForm5::TForm5(QWidget* parent) : QDialog(parent) {
   setTabOrder(sndvoltrackbar, okbitbtn);
   setTabOrder(okbitbtn, cancelbitbtn);
   connect(lunirasoundschk, &QCheckBox::clicked, this, [this] { lunirasoundschkClick(); });
-  connect(sndvoltrackbar, &QSlider::valueChanged, this, [this] {
-    try {
-      sndvoltrackbarChange();
-    } catch (const std::exception& failure) {
-      platform::TheAlerts().showError(failure.what());
-    }
-  });
+  connect(sndvoltrackbar, &QSlider::valueChanged, this, platform::Guarded([this] { sndvoltrackbarChange(); }));
   connect(okbitbtn, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancelbitbtn, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -209,7 +204,7 @@ TAboutbox::TAboutbox(QWidget* parent) : QDialog(parent) {
   connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
   setWindowTitle(Text(36));
   ProductName->setText(Text(1));
-  Version->setText(platform::ToQString(LocalString(37) + " 1.7"));
+  Version->setText(platform::ToQString(LocalString(37) + " " LUNIRA_VERSION));
   Copyright->setText(QString::fromUtf8("Copyright \xC2\xA9 2026 the Lunira host developers"));
   OKButton->setText(Text(7));
 }

@@ -1,5 +1,6 @@
-// The program's entry: the application and its platform seams, the windows in their order, then the
-// event loop until the main window closes.
+// The composition root: the application and its platform seams, the audio device and the engines, the
+// windows in their order and the seams between the folders, then the event loop until the main window
+// closes. Everything is torn down in reverse through the one shutdown routine of shell::Lifetime.
 #include <QDialog>
 #include <QFileInfo>
 #include <QTimer>
@@ -9,10 +10,13 @@
 
 #include "keyboard/input_dialog.h"
 #include "keyboard/key_actions.h"
+#include "keyboard/key_echo.h"
+#include "platform/audio/sdl_audio_device.h"
 #include "platform/cp1250.h"
 #include "platform/qt/qt_keys.h"
 #include "platform/qt/qt_services.h"
 #include "platform/qt/qt_ui_timer.h"
+#include "platform/qt/termination.h"
 #include "platform/services.h"
 #include "program/hockey_game.h"
 #include "review/review_window.h"
@@ -20,6 +24,7 @@
 #include "runtime/machine.h"
 #include "shell/application.h"
 #include "shell/dialogs.h"
+#include "shell/lifetime.h"
 #include "shell/main_window.h"
 #include "shell/settings.h"
 #include "speech/engines/espeak_engine.h"
@@ -72,8 +77,7 @@ int main(int argc, char** argv) {
   app.setStyle(new KeepAltForTheHandlers(QStyleFactory::create("Fusion")));
   platform::QtEventPump pump;
   platform::QtAlerts alerts;
-  platform::QtProcessExit exit;
-  platform::InstallServices({&pump, nullptr, &alerts, &exit});
+  platform::InstallServices({&pump, nullptr, &alerts, nullptr});
   platform::UseDetectableAutoRepeat();
   platform::HeldKeys held;
   ActivateDialogsWhenShown activate_dialogs;
@@ -86,26 +90,32 @@ int main(int argc, char** argv) {
   platform::QtUiTimer speech_watchdog;
   speech::InstallWatchdog(&speech_watchdog);
 
-  shell::TForm1 form1(QFileInfo(executable).fileName(), held);
+  // Owns the audio device and the sound bank; every way out goes through its shutDown, which stops
+  // the engines before it closes the device they speak into.
+  shell::Lifetime lifetime([]() -> std::unique_ptr<platform::AudioDevice> { return platform::SdlAudioDevice::Open(); },
+                           [] { QCoreApplication::quit(); });
+
+  shell::TForm1 form1(QFileInfo(executable).fileName(), held, lifetime);
   // Installed after the main window's key filter, so it runs first: the handlers see the held keys
   // as of their own event.
   app.installEventFilter(&held);
   alerts.setParent(&form1);
   speech::InstallEngineFactories({
-      [&form1, &pump]() -> std::unique_ptr<speech::ModeEngine> {
-        form1.openSoundDevice();
-        if (!form1.soundDevice()) return nullptr;  // no audio device: no voice-mode engine
-        return std::make_unique<speech::EspeakEngine>(form1.soundDevice()->mixer().speech(), pump);
+      [&lifetime, &pump]() -> std::unique_ptr<speech::ModeEngine> {
+        platform::AudioDevice* device = lifetime.openDevice();
+        if (!device) return nullptr;  // no audio device: no voice-mode engine
+        return std::make_unique<speech::EspeakEngine>(device->mixer().speech(), pump);
       },
       [&pump] { return speech::SpeechDispatcherVoice::Connect(pump); },
   });
   form1.FormCreate();
 
   // The other windows, in their order; each reads the language when it is created.
+  shell::VoiceSettingsFile voice_store;
   keyboard::TForm2 form2(held, &form1);
   runtime::InstallInputDialog(&form2);
   shell::TForm3 form3(&form1);
-  speech::TForm4 form4(&form1);
+  speech::TForm4 form4(voice_store, &form1);
   shell::TForm5 form5(&form1);
   review::TForm6 form6(&form1);
   shell::TAboutbox aboutbox(&form1);
@@ -128,15 +138,21 @@ int main(int argc, char** argv) {
       [&] { form4.SaveVoiceSettings(); },
       [&] { form4.LoadVoiceSettings(); },
   });
+  keyboard::WireKeyEcho();
   keyboard::Actions().endProgram = [&form1] { form1.endProgramNow(); };
   keyboard::Actions().showScreenReview = [&form6, &form1] {
     review::ShowScreenReview(form6);
     form1.activateWindow();
   };
+  // A desktop's logout (SIGTERM) ends the program as its close box does.
+  platform::OnTerminationRequest(&form1, [&form1] { form1.close(); });
 
   form1.show();
   const int result = app.exec();
+  // The loop may also end without the close box (the session ending); the memory image is saved then
+  // too, once.
+  lifetime.shutDown(shell::Ending::LeaveEventLoop);
   runtime::InstallInputDialog(nullptr);
-  speech::ResetSpeechState();
+  keyboard::Actions() = {};
   return result;
 }

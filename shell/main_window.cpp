@@ -14,6 +14,7 @@
 #include "keyboard/main_keys.h"
 #include "keyboard/tables.h"
 #include "platform/cp1250.h"
+#include "platform/qt/guard.h"
 #include "platform/qt/qt_services.h"
 #include "platform/services.h"
 #include "resources/language_texts.h"
@@ -42,21 +43,6 @@ void MakeRadioItem(QAction* action, QObject* owner) {
   group->addAction(action);
 }
 
-void ShowFailure(const std::exception& failure) { platform::TheAlerts().showError(failure.what()); }
-
-// A menu command's handler: a failure ends the command and is shown in the error box; it never
-// crosses back into Qt's signal machinery.
-template <typename Handler>
-auto Guarded(Handler handler) {
-  return [handler] {
-    try {
-      handler();
-    } catch (const std::exception& failure) {
-      ShowFailure(failure);
-    }
-  };
-}
-
 }  // namespace
 
 std::string MainWindowCaption(const std::string& executable_file_name) {
@@ -64,8 +50,8 @@ std::string MainWindowCaption(const std::string& executable_file_name) {
   return platform::Utf8ToCp1250(base) + " - " + LocalString(1);
 }
 
-TForm1::TForm1(const QString& executable_file_name, platform::HeldKeys& held)
-    : printmemo(new QPlainTextEdit(this)), m_held(held), m_executableFileName(executable_file_name) {
+TForm1::TForm1(const QString& executable_file_name, platform::HeldKeys& held, Lifetime& lifetime)
+    : printmemo(new QPlainTextEdit(this)), m_held(held), m_lifetime(lifetime), m_executableFileName(executable_file_name) {
   setObjectName("TForm1");
   move(192, 107);
   resize(500, 350);
@@ -78,29 +64,29 @@ TForm1::TForm1(const QString& executable_file_name, platform::HeldKeys& held)
   setCentralWidget(printmemo);
 
   Programmenu = menuBar()->addMenu(QString());
-  Startsubmenu = Programmenu->addAction(QString(), Guarded([this] { StartsubmenuClick(); }));
+  Startsubmenu = Programmenu->addAction(QString(), platform::Guarded([this] { StartsubmenuClick(); }));
   Startsubmenu->setShortcut(QKeySequence("Ctrl+S"));
-  exitsubmenu = Programmenu->addAction(QString(), Guarded([this] { exitsubmenuClick(); }));
+  exitsubmenu = Programmenu->addAction(QString(), platform::Guarded([this] { exitsubmenuClick(); }));
   settingsmenu = menuBar()->addMenu(QString());
-  braillekeyboarditem = settingsmenu->addAction(QString(), Guarded([this] { braillekeyboarditemClick(); }));
+  braillekeyboarditem = settingsmenu->addAction(QString(), platform::Guarded([this] { braillekeyboarditemClick(); }));
   braillekeyboarditem->setShortcut(QKeySequence("Ctrl+B"));
   MakeRadioItem(braillekeyboarditem, this);
   settingsmenu->addSeparator();
-  soundssubmenu = settingsmenu->addAction(QString(), Guarded([this] { soundssubmenuClick(); }));
+  soundssubmenu = settingsmenu->addAction(QString(), platform::Guarded([this] { soundssubmenuClick(); }));
   soundssubmenu->setShortcut(QKeySequence("Ctrl+D"));
-  Voicesubmenu = settingsmenu->addAction(QString(), Guarded([this] { VoicesubmenuClick(); }));
+  Voicesubmenu = settingsmenu->addAction(QString(), platform::Guarded([this] { VoicesubmenuClick(); }));
   Voicesubmenu->setShortcut(QKeySequence("Ctrl+H"));
   settingsmenu->addSeparator();
-  usesapi5submenu = settingsmenu->addAction(QString(), Guarded([this] { usesapi5submenuClick(); }));
+  usesapi5submenu = settingsmenu->addAction(QString(), platform::Guarded([this] { usesapi5submenuClick(); }));
   usesapi5submenu->setShortcut(QKeySequence("Ctrl+P"));
   MakeRadioItem(usesapi5submenu, this);
-  environmentsubmenu = settingsmenu->addAction(QString(), Guarded([this] { environmentsubmenuClick(); }));
+  environmentsubmenu = settingsmenu->addAction(QString(), platform::Guarded([this] { environmentsubmenuClick(); }));
   environmentsubmenu->setShortcut(QKeySequence("Ctrl+E"));
   helpmenu = menuBar()->addMenu(QString());
-  aboutsubmenu = helpmenu->addAction(QString(), Guarded([this] { aboutsubmenuClick(); }));
+  aboutsubmenu = helpmenu->addAction(QString(), platform::Guarded([this] { aboutsubmenuClick(); }));
 
   runtime::Machine().screenChanged = [this] { refreshScreen(); };
-  runtime::InstallSound({nullptr, &m_noSound, &Timer});
+  runtime::InstallSound({nullptr, &m_lifetime.soundOutput(), &Timer});
   // The keys reach the handlers before the text area sees them.
   QCoreApplication::instance()->installEventFilter(this);
 }
@@ -111,23 +97,15 @@ TForm1::~TForm1() {
   runtime::ResetSound();
 }
 
-void TForm1::openSoundDevice() {
-  if (m_soundDevice || !m_soundDeviceFailure.empty()) return;
-  try {
-    m_soundDevice = platform::SdlAudioDevice::Open();
-  } catch (const std::exception& failure) {
-    m_soundDeviceFailure = failure.what();
-  }
-}
-
-platform::SoundOutput& TForm1::soundOutput() {
-  return m_soundDevice ? static_cast<platform::SoundOutput&>(*m_soundDevice) : m_noSound;
-}
-
 void TForm1::FormCreate() {
+  // A failure skips the remaining steps.
+  platform::RunGuarded([this] { startUp(); });
+}
+
+void TForm1::startUp() {
   runtime::MachineState& machine = runtime::Machine();
   speech::SpeechState& speech = speech::State();
-  try {
+  {
     ReadLanguage();
     setWindowTitle(platform::ToQString(MainWindowCaption(m_executableFileName.toStdString())));
     setAccessibleName(windowTitle());
@@ -157,7 +135,7 @@ void TForm1::FormCreate() {
 
     // The voice-mode engine speaks into the audio device, so the device is opened before the engine
     // starts; its failure is reported where the sound output is set up.
-    openSoundDevice();
+    m_lifetime.openDevice();
     speech::StartSapi4();
 
     SettingsMenuChecks checks;
@@ -173,17 +151,15 @@ void TForm1::FormCreate() {
     runtime::LoadRam();
 
     // Without a device the program goes on silent: the failure is said, the remaining steps run.
-    if (!m_soundDevice) ShowFailure(platform::SystemError(m_soundDeviceFailure));
-    m_waveList = runtime::LoadSoundBank();
-    runtime::InstallSound({m_waveList.get(), &soundOutput(), &Timer});
+    if (!m_lifetime.openDevice()) platform::TheAlerts().showError(m_lifetime.deviceFailure());
+    const platform::WaveBank* bank = m_lifetime.keepBank(runtime::LoadSoundBank());
+    runtime::InstallSound({bank, &m_lifetime.soundOutput(), &Timer});
 
     keyboard::Tables().BrailleTableFile = "czech.ebt";
     keyboard::LoadBrailleTable();
     keyboard::Keys().ActivePrefix.clear();
     keyboard::Tables().EchoTableFile = LocalString(24) + ".eky";
     keyboard::LoadEchoTable();
-  } catch (const std::exception& failure) {
-    ShowFailure(failure);
   }
 }
 
@@ -230,46 +206,19 @@ void TForm1::StartsubmenuClick() {
 }
 
 void TForm1::exitsubmenuClick() {
-  runtime::SaveRam();
   if (!runInProgress()) {
-    close();
+    close();  // saves the memory image on the way out, as the close box does
     return;
   }
-  releaseSound();
-  platform::TheExit().exitNow(0);
+  m_lifetime.shutDown(Ending::ExitAtOnce);
 }
 
-void TForm1::endProgramNow() {
-  try {
-    runtime::SaveRam();
-  } catch (const std::exception& failure) {
-    ShowFailure(failure);
-  }
-  releaseSound();
-  platform::TheExit().exitNow(0);
-}
-
-void TForm1::releaseSound() {
-  // The device first, then the wave list; nothing of it may stop the program from ending.
-  runtime::InstallSound({nullptr, &m_noSound, &Timer});
-  m_soundDevice.reset();
-  m_waveList.reset();
-}
+void TForm1::endProgramNow() { m_lifetime.shutDown(Ending::ExitAtOnce); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  if (runInProgress()) {
-    // Closing during a run ends the process at once, as Exit does then.
-    endProgramNow();
-    return;
-  }
-  try {
-    runtime::SaveRam();
-  } catch (const std::exception& failure) {
-    ShowFailure(failure);
-  }
-  releaseSound();
+  // Closing during a run ends the process at once, as Exit does then.
+  m_lifetime.shutDown(runInProgress() ? Ending::ExitAtOnce : Ending::LeaveEventLoop);
   event->accept();
-  QCoreApplication::quit();
 }
 
 void TForm1::braillekeyboarditemClick() {

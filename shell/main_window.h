@@ -1,16 +1,14 @@
 #pragma once
-// The main window: the 24 lines of the virtual screen, the menu, the tone timer and the sound output.
+// The main window: the 24 lines of the virtual screen, the menu and the tone timer.
 // Its creation is the program's start-up sequence (FormCreate).
 #include <QMainWindow>
 
 #include <functional>
 #include <memory>
 
-#include "platform/audio/sdl_audio_device.h"
-#include "platform/audio/sound_output.h"
-#include "platform/audio/wave_bank.h"
 #include "platform/qt/qt_keys.h"
 #include "platform/qt/qt_ui_timer.h"
+#include "shell/lifetime.h"
 
 class QAction;
 class QMenu;
@@ -31,8 +29,9 @@ struct Dialogs {
 
 class TForm1 final : public QMainWindow {  // prescribed name
  public:
-  // `executable_file_name` gives the caption; `held` is the application's held-key table.
-  TForm1(const QString& executable_file_name, platform::HeldKeys& held);
+  // `executable_file_name` gives the caption; `held` is the application's held-key table; `lifetime`
+  // holds the sound output and is how every way out ends the program.
+  TForm1(const QString& executable_file_name, platform::HeldKeys& held, Lifetime& lifetime);
   ~TForm1() override;
 
   // The start-up sequence. A failure is shown in the error box and the remaining steps are skipped.
@@ -54,11 +53,6 @@ class TForm1 final : public QMainWindow {  // prescribed name
   void setDialogs(Dialogs dialogs) { m_dialogs = std::move(dialogs); }
   // Alt+F4, the input dialog's exit button: save the memory image, release the sound, end at once.
   void endProgramNow();
-  // The sound output the runtime plays through (the device, or silence).
-  platform::SoundOutput& soundOutput();
-  platform::SdlAudioDevice* soundDevice() { return m_soundDevice.get(); }
-  // Opens the audio device if it is not open yet; the failure, if any, is kept for start-up to report.
-  void openSoundDevice();
 
   // Prescribed names of the controls.
   QPlainTextEdit* printmemo;
@@ -80,8 +74,8 @@ class TForm1 final : public QMainWindow {  // prescribed name
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void startUp();
   bool runInProgress() const;
-  void releaseSound();
   void setRunLocked(bool locked);
   // Brings the keys back to this window after a modal dialog (needed without a window manager).
   void takeFocusBack();
@@ -89,13 +83,10 @@ class TForm1 final : public QMainWindow {  // prescribed name
   void showDialog(const std::function<void()>& dialog);
 
   platform::HeldKeys& m_held;
+  Lifetime& m_lifetime;
   QString m_executableFileName;
   std::function<void()> m_program;
   Dialogs m_dialogs;
-  std::unique_ptr<platform::SdlAudioDevice> m_soundDevice;
-  std::string m_soundDeviceFailure;
-  std::unique_ptr<platform::WaveBank> m_waveList;
-  platform::NullSoundOutput m_noSound;
 };
 
 // "<executable name up to its first '.'> - <LocalString(1)>", Windows-1250.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/ini_file.h"
+#include "speech/voice_store.h"
 
 namespace shell {
 
@@ -34,16 +35,20 @@ void WriteSapi5(bool checked);
 void ReadVoiceAllowed();
 
 // The voice group, as the voice settings window saves and loads it.
-struct SavedVoice {
-  std::string person;  // empty: nothing saved
-  long pitch = 0;
-  long speed = 0;
-  long volume = 255;
-};
+using speech::SavedVoice;
 void WriteVoiceSettings(const SavedVoice& voice);
 std::string ReadVoicePerson();
 // pitch, speed and volume, in this order.
 SavedVoice ReadVoiceParameters();
+
+// The voice group of the settings file, as the voice window's store.
+class VoiceSettingsFile final : public speech::VoiceStore {
+ public:
+  void readVoiceAllowed() override { ReadVoiceAllowed(); }
+  void write(const SavedVoice& voice) override { WriteVoiceSettings(voice); }
+  std::string readPerson() override { return ReadVoicePerson(); }
+  SavedVoice readParameters() override { return ReadVoiceParameters(); }
+};
 
 // Puts the path back to the start; for tests.
 void ResetShellSettings();

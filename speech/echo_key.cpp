@@ -1,30 +1,36 @@
 #include "speech/echo_key.h"
 
-#include "keyboard/tables.h"
-#include "runtime/tones.h"
 #include "speech/mini_cz.h"
 #include "speech/speech_layer.h"
 
 namespace speech {
+namespace {
+
+EchoSeams& Seams() {
+  static EchoSeams seams;
+  return seams;
+}
+
+}  // namespace
+
+void InstallEcho(EchoSeams seams) { Seams() = std::move(seams); }
 
 void EchoKey(std::string_view text) {
   const SpeechState& state = State();
   if (!state.SpeechReady) return;
   if (text.empty() || (text.size() == 1 && text[0] == '\0')) return;
-  if (text.size() == 1 && IsCapitalLetter(text[0], kWindows1250Row)) runtime::PlayTones({2000}, 20, 1);
+  const EchoSeams& seams = Seams();
+  if (text.size() == 1 && IsCapitalLetter(text[0], kWindows1250Row) && seams.capitalSignal) seams.capitalSignal();
 
-  const auto code = static_cast<std::uint8_t>(text[0]);
-  for (const keyboard::echokeytype& record : keyboard::Tables().EchoTable) {
-    if (record.code != code) continue;
-    // The first record of the code decides, even when its text is empty (a silenced character).
-    if (record.text.empty()) return;
-    if (state.UseSapi5) {
-      Sapi5SpeakEcho(record.text);
-    } else {
-      Sapi4SendText(record.text);
-      WaitWhileSpeaking(State().Sapi4Speaking, record.text.size());
-    }
-    return;
+  if (!seams.echoText) return;
+  // The first record of the code decides, even when its text is empty (a silenced character).
+  const std::optional<std::string> echo = seams.echoText(static_cast<std::uint8_t>(text[0]));
+  if (!echo || echo->empty()) return;
+  if (state.UseSapi5) {
+    Sapi5SpeakEcho(*echo);
+  } else {
+    Sapi4SendText(*echo);
+    WaitWhileSpeaking(State().Sapi4Speaking, echo->size());
   }
 }
 

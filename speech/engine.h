@@ -19,9 +19,6 @@ class EngineError : public platform::SystemError {
   using platform::SystemError::SystemError;
 };
 
-// "OLE error %.8x", for a failure code the engine has no message for.
-EngineError EngineErrorFromCode(std::uint32_t code);
-
 // ---- The voice-mode engine (queued speech with start and end reports) ----
 
 struct VoiceMode {

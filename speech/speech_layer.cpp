@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "platform/services.h"
 
@@ -59,18 +58,27 @@ void ProbeParameter(SpeechState& state, VoiceAttribute attribute, std::uint32_t 
 
 }  // namespace
 
-EngineError EngineErrorFromCode(std::uint32_t code) {
-  char text[32];
-  std::snprintf(text, sizeof text, "OLE error %.8x", code);
-  return EngineError(text);
-}
-
 SpeechState& State() {
   static SpeechState state;
   return state;
 }
 
 void InstallEngineFactories(EngineFactories factories) { Factories() = std::move(factories); }
+
+void ReleaseEngines() {
+  SpeechState& state = State();
+  Factories() = EngineFactories{};
+  if (state.RegistrationKey && state.central) state.central->UnRegister(*state.RegistrationKey);
+  state.RegistrationKey.reset();
+  // The opened voice before its engine, the engine before the device it speaks into.
+  state.central.reset();
+  state.enumerator.reset();
+  state.systemVoice.reset();
+  state.SpeechReady = false;
+  state.Sapi4Speaking = false;
+  state.Sapi5Speaking = false;
+  if (state.watchdog) state.watchdog->stop();
+}
 
 void ResetSpeechState() {
   if (State().watchdog) State().watchdog->setHandler(nullptr);

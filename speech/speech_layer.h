@@ -75,6 +75,11 @@ void InstallWatchdog(platform::UiTimer* timer);
 inline constexpr const char* kEngineSilentMessage =
     "The speech engine did not report the end of its speech. The program goes on without waiting for it.";
 
+// Ends speech for good as the program ends: the engines are destroyed (their threads no longer touch
+// the audio device afterwards), the factories forgotten and every wait released. Speaking afterwards
+// does nothing.
+void ReleaseEngines();
+
 // Drops every engine object and puts the state and the factories back to the start; for tests.
 void ResetSpeechState();
 

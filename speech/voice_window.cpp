@@ -9,10 +9,10 @@
 #include <QTimer>
 
 #include "platform/cp1250.h"
+#include "platform/qt/guard.h"
 #include "platform/qt/qt_services.h"
 #include "platform/services.h"
 #include "resources/language_texts.h"
-#include "shell/settings.h"
 
 namespace speech {
 namespace {
@@ -37,7 +37,7 @@ QSlider* TrackBar(QWidget* parent, const char* name) {
 
 }  // namespace
 
-TForm4::TForm4(QWidget* parent) : QDialog(parent) {
+TForm4::TForm4(VoiceStore& store, QWidget* parent) : QDialog(parent), m_store(store) {
   setObjectName("TForm4");
   voicelist = new QListWidget(this);
   voicelist->setObjectName("voicelist");
@@ -87,11 +87,7 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent) {
 
   // The speech service is optional: when it cannot be reached the user hears why, and the
   // voice-mode engine's voices are still listed.
-  try {
-    ConnectSapi5();
-  } catch (const std::exception& failure) {
-    platform::TheAlerts().showError(failure.what());
-  }
+  platform::RunGuarded([] { ConnectSapi5(); });
   CreateNotifySink();
   State().parameterView = this;
   setWindowTitle(platform::ToQString(LocalString(11)));
@@ -105,7 +101,7 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent) {
     w->setAccessibleName(w == voicelist ? voicestatic->text() : w == pitchtb ? pitchstatic->text()
                                                            : w == speedtb ? speedstatic->text() : volumestatic->text());
   }
-  shell::ReadVoiceAllowed();
+  m_store.readVoiceAllowed();
   if (State().VoiceAllowed) FillVoiceList();
 }
 
@@ -186,7 +182,7 @@ void TForm4::buttonEnter(QPushButton* button) {
 
 bool TForm4::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusIn) {
-    try {
+    platform::RunGuarded([&] {
       if (watched == voicelist) {
         if (VoiceDialogShown) {
           if (windowActive() && State().central) State().central->AudioReset();
@@ -202,9 +198,7 @@ bool TForm4::eventFilter(QObject* watched, QEvent* event) {
       } else if (watched == vyberhlasbitbtn || watched == closebitbtn) {
         buttonEnter(static_cast<QPushButton*>(watched));
       }
-    } catch (const std::exception& failure) {
-      platform::TheAlerts().showError(failure.what());
-    }
+    });
   }
   return QDialog::eventFilter(watched, event);
 }
@@ -212,13 +206,7 @@ bool TForm4::eventFilter(QObject* watched, QEvent* event) {
 void TForm4::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   // Announced once the window is really up and active, after the first focus has gone in silently.
-  QTimer::singleShot(0, this, [this] {
-    try {
-      FormActivate();
-    } catch (const std::exception& failure) {
-      platform::TheAlerts().showError(failure.what());
-    }
-  });
+  QTimer::singleShot(0, this, platform::Guarded([this] { FormActivate(); }));
 }
 
 void TForm4::FormActivate() {
@@ -235,12 +223,12 @@ void TForm4::done(int result) {
 
 void TForm4::SaveVoiceSettings() {
   if (!voicelist->currentItem()) return;
-  shell::WriteVoiceSettings({Cp(voicelist->currentItem()->text()), pitchtb->value(), speedtb->value(), volumetb->value()});
+  m_store.write({Cp(voicelist->currentItem()->text()), pitchtb->value(), speedtb->value(), volumetb->value()});
 }
 
 void TForm4::LoadVoiceSettings() {
   if (!State().VoiceAllowed) return;
-  const std::string person = shell::ReadVoicePerson();
+  const std::string person = m_store.readPerson();
   if (person.empty()) return;
   int found = -1;
   for (int i = 0; i < voicelist->count(); ++i) {
@@ -260,7 +248,7 @@ void TForm4::LoadVoiceSettings() {
   }
   voicelistClick();
   SelectVoiceMode();
-  const shell::SavedVoice saved = shell::ReadVoiceParameters();
+  const SavedVoice saved = m_store.readParameters();
   pitchtb->setValue(static_cast<int>(saved.pitch));
   speedtb->setValue(static_cast<int>(saved.speed));
   volumetb->setValue(static_cast<int>(saved.volume));

@@ -4,6 +4,7 @@
 #include <QDialog>
 
 #include "speech/speech_layer.h"
+#include "speech/voice_store.h"
 
 class QLabel;
 class QListWidget;
@@ -14,7 +15,8 @@ namespace speech {
 
 class TForm4 final : public QDialog, public VoiceParameterView {  // prescribed name
  public:
-  explicit TForm4(QWidget* parent = nullptr);  // FormCreate
+  // `store` keeps the chosen voice (the settings file).
+  explicit TForm4(VoiceStore& store, QWidget* parent = nullptr);  // FormCreate
   ~TForm4() override;
 
   void FillVoiceList();
@@ -52,6 +54,7 @@ class TForm4 final : public QDialog, public VoiceParameterView {  // prescribed 
   void trackBarEnter(QSlider* bar, QLabel* label);
   void buttonEnter(QPushButton* button);
   bool windowActive() const;
+  VoiceStore& m_store;
   std::vector<VoiceMode> m_modes;
   bool m_activated = false;
 };

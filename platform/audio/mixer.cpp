@@ -26,7 +26,8 @@ Mixer::Mixer(int device_rate, int period_frames)
 // ---- UI thread ----
 
 void Mixer::push(const Command& command) {
-  if (!m_queue.push(command)) ++m_dropped;
+  // A full queue means the audio thread has stalled for thousands of commands; the command is lost.
+  m_queue.push(command);
 }
 
 VoiceId Mixer::start(const WaveItem& item, double rate, bool loop, int gain_cdb, TimePoint stamp) {

@@ -48,8 +48,6 @@ class Mixer {
 
   int deviceRate() const { return m_rate; }
   int anchorDelayFrames() const { return m_delayFrames; }
-  // Commands dropped because the queue was full (the audio thread stalled); written by the UI thread.
-  std::uint64_t droppedCommands() const { return m_dropped; }
   // Times the timeline was anchored anew, and the smallest lead (frames) a start had over the buffer
   // it arrived in; written by the audio thread, read by measurements.
   std::uint64_t anchorings() const { return m_anchorings.load(std::memory_order_relaxed); }
@@ -98,7 +96,6 @@ class Mixer {
 
   // UI thread
   VoiceId m_nextVoice = 1;
-  std::uint64_t m_dropped = 0;
   SpscQueue<Command, 4096> m_queue;
 
   // audio thread

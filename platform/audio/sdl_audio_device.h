@@ -4,12 +4,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/audio/mixer.h"
-#include "platform/audio/sound_output.h"
+#include "platform/audio/audio_device.h"
 
 namespace platform {
 
-class SdlAudioDevice final : public SoundOutput {
+class SdlAudioDevice final : public AudioDevice {
  public:
   // Opens the default output and starts it. Throws SystemError with SDL's message when none opens.
   static std::unique_ptr<SdlAudioDevice> Open(int period_frames = 512);
@@ -17,7 +16,7 @@ class SdlAudioDevice final : public SoundOutput {
   SdlAudioDevice(const SdlAudioDevice&) = delete;
   SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
 
-  Mixer& mixer() { return *m_mixer; }
+  Mixer& mixer() override { return *m_mixer; }
   int periodFrames() const { return m_period; }
 
   bool plays() const override { return true; }
@@ -32,7 +31,8 @@ class SdlAudioDevice final : public SoundOutput {
   SdlAudioDevice() = default;
   static void Callback(void* self, unsigned char* stream, int length);
 
-  // Written by the UI thread before the device is unpaused; read by the audio thread after.
+  // Written by the UI thread before the device is unpaused; read by the audio thread after. The mixer
+  // goes only after SDL_CloseAudioDevice has stopped the callback (the destructor's body runs first).
   std::unique_ptr<Mixer> m_mixer;
   std::unique_ptr<float[]> m_mono;
   unsigned m_device = 0;

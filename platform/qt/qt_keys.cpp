@@ -108,7 +108,6 @@ bool HeldKeys::eventFilter(QObject* watched, QEvent* event) {
     const auto& key = static_cast<const QKeyEvent&>(*event);
     const quint64 identity = IdentityOf(key);
     if (type == QEvent::KeyPress) {
-      m_currentIsRepeat = key.isAutoRepeat() || m_held.count(identity) > 0;
       m_held[identity] = VirtualKeyOf(key);
     } else if (!key.isAutoRepeat()) {
       // As of a release the key is up, as Windows reports it at WM_KEYUP.

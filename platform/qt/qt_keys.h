@@ -20,14 +20,11 @@ Modifiers ModifiersOf(const QKeyEvent& event);
 std::string TextOf(const QKeyEvent& event);
 
 // Keeps the table of held keys, updated as each press and release is dispatched, before any handler
-// runs; so a handler sees the keys held as of its own event. A press of a key already held is an
-// auto-repeat. Install once on the application.
+// runs; so a handler sees the keys held as of its own event. Install once on the application.
 class HeldKeys final : public QObject, public KeyState {
  public:
   HeldKeys();
   bool held(int virtual_key) const override;
-  // Whether the press being dispatched now repeats a key already held.
-  bool currentIsRepeat() const { return m_currentIsRepeat; }
   void clear() { m_held.clear(); }
 
  protected:
@@ -35,7 +32,6 @@ class HeldKeys final : public QObject, public KeyState {
 
  private:
   std::map<quint64, int> m_held;  // key identity (scan code, or Qt key when there is none) -> virtual key
-  bool m_currentIsRepeat = false;
 };
 
 // Makes X11 send one release for a held key instead of a release/press pair per repeat, as Windows

@@ -6,9 +6,6 @@
 #include <QMetaObject>
 #include <QTimer>
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "platform/cp1250.h"
 
 namespace platform {
@@ -47,12 +44,13 @@ void QtAlerts::showMessage(std::string_view cp1250_text) {
   box.exec();
 }
 
-void QtProcessExit::exitNow(int code) {
-  // Only our own streams: flushing every stream would wait on the speech service's socket stream,
-  // which its reader thread keeps locked while it waits for a line.
-  std::fflush(stdout);
-  std::fflush(stderr);
-  std::_Exit(code);
+QString WithoutAccessMarks(const QString& caption) {
+  QString plain;
+  for (qsizetype i = 0; i < caption.size(); ++i) {
+    if (caption[i] == u'&' && i + 1 < caption.size()) ++i;
+    plain += caption[i];
+  }
+  return plain;
 }
 
 QString ToQString(std::string_view cp1250_text) { return QString::fromStdString(Cp1250ToUtf8(cp1250_text)); }

@@ -1,11 +1,10 @@
 #pragma once
-// The platform seams on Qt: the event pump over QCoreApplication::processEvents, message boxes, and
-// ending the process.
+// The platform seams on Qt: the event pump over QCoreApplication::processEvents and message boxes.
+// Ending the process needs nothing of Qt: the headless default serves.
 #include <QObject>
 
 #include "platform/alerts.h"
 #include "platform/event_pump.h"
-#include "platform/process_exit.h"
 
 class QWidget;
 
@@ -31,10 +30,9 @@ class QtAlerts final : public Alerts {
   QWidget* m_parent;
 };
 
-class QtProcessExit final : public ProcessExit {
- public:
-  void exitNow(int code) override;
-};
+// A caption as it is spoken and named to screen readers: without its access-key marks, "&&" standing
+// for one "&".
+QString WithoutAccessMarks(const QString& caption);
 
 // UTF-8 edge helpers for widgets.
 QString ToQString(std::string_view cp1250_text);

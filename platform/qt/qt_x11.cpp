@@ -9,7 +9,10 @@
 namespace platform {
 
 void UseDetectableAutoRepeat() {
-  if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+  // Only on X11 itself: other platforms (offscreen, Wayland) may still answer with no display.
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 && x11->display()) {
     Bool supported = False;
     XkbSetDetectableAutoRepeat(x11->display(), True, &supported);
   }

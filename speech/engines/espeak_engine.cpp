@@ -1,8 +1,10 @@
 #include "speech/engines/espeak_engine.h"
 
+#include <espeak-ng/espeak_ng.h>
 #include <espeak-ng/speak_lib.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -31,7 +33,30 @@ struct Item {
   espeak_PARAMETER parameter = espeakRATE;
   int value = 0;
   std::shared_ptr<std::promise<bool>> done;  // for Voice and Barrier
+
+  static Item Speak(std::string utf8_text, std::uint64_t generation, std::uint64_t sequence) {
+    return {Kind::Speak, std::move(utf8_text), generation, sequence, espeakRATE, 0, nullptr};
+  }
+  static Item Parameter(espeak_PARAMETER parameter, int value) {
+    return {Kind::Parameter, {}, 0, 0, parameter, value, nullptr};
+  }
+  static Item Voice(std::string name, std::shared_ptr<std::promise<bool>> done) {
+    return {Kind::Voice, std::move(name), 0, 0, espeakRATE, 0, std::move(done)};
+  }
+  static Item Barrier(std::shared_ptr<std::promise<bool>> done) {
+    return {Kind::Barrier, {}, 0, 0, espeakRATE, 0, std::move(done)};
+  }
 };
+
+// espeak-ng's own words for a status code.
+std::string StatusMessage(espeak_ng_STATUS status) {
+  char text[512] = {};
+  espeak_ng_GetStatusCodeMessage(status, text, sizeof text);
+  return text;
+}
+
+// espeak-ng's volume scale is 0-200 %; ours is the engine attribute's 0-65535.
+int EspeakVolume(std::uint32_t volume) { return static_cast<int>(volume * 200ull / kVolumeMax); }
 
 }  // namespace
 
@@ -39,8 +64,12 @@ struct Item {
 // waits forever for a thread of its own in synchronous mode); each EspeakEngine attaches it to its
 // speech channel and event pump.
 struct EspeakEngine::Shared : std::enable_shared_from_this<EspeakEngine::Shared> {
-  // Written by the UI thread only while the worker is idle (behind a barrier).
+  // The channel the worker writes into. Set and cleared by the UI thread under `channelMutex`; the
+  // worker holds the mutex for every use, so once Detach has cleared it the channel (and the device
+  // that owns it) may go, whatever the worker is doing.
+  std::mutex channelMutex;
   platform::SpeechChannel* channel = nullptr;
+  // Written by the UI thread while attaching; read by the worker only for speech queued after that.
   platform::EventPump* pump = nullptr;
   int sampleRate = 0;
   std::string startFailure;
@@ -49,7 +78,6 @@ struct EspeakEngine::Shared : std::enable_shared_from_this<EspeakEngine::Shared>
   std::mutex mutex;
   std::condition_variable wake;
   std::deque<Item> queue;
-  bool quit = false;
 
   // Speech of older generations is dropped, cut short and silenced. Written by the UI thread.
   std::atomic<std::uint64_t> generation{1};
@@ -72,22 +100,39 @@ struct EspeakEngine::Shared : std::enable_shared_from_this<EspeakEngine::Shared>
     wake.notify_one();
   }
 
+  // Starts a new generation: what is being synthesised is cut and queued speech is dropped (queued
+  // parameter changes stay). Returns the new generation.
+  std::uint64_t dropQueuedSpeech() {
+    const std::uint64_t g = generation.fetch_add(1) + 1;
+    std::lock_guard lock(mutex);
+    std::erase_if(queue, [](const Item& i) { return i.kind == Item::Kind::Speak; });
+    return g;
+  }
+
   bool speechQueued() {
     std::lock_guard lock(mutex);
     return std::any_of(queue.begin(), queue.end(), [](const Item& i) { return i.kind == Item::Kind::Speak; });
   }
 
-  // Waits until the worker has done everything queued before this call. False after 5 s.
-  bool barrier() {
+  // Waits until the worker has done everything queued before this call. False after `limit`.
+  bool barrier(std::chrono::milliseconds limit) {
     auto done = std::make_shared<std::promise<bool>>();
     std::future<bool> reached = done->get_future();
-    push({Item::Kind::Barrier, {}, 0, 0, espeakRATE, 0, done});
-    return reached.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    push(Item::Barrier(done));
+    return reached.wait_for(limit) == std::future_status::ready;
   }
 
   // ---- worker thread ----
   void run(std::promise<std::string>& started);
   void speak(const Item& item);
+  // Runs `use` on the attached channel under its mutex; false when no channel is attached.
+  template <typename Use>
+  bool withChannel(Use use) {
+    std::lock_guard lock(channelMutex);
+    if (!channel) return false;
+    use(*channel);
+    return true;
+  }
   static int Callback(short* samples, int count, espeak_EVENT* events);
   bool stale(std::uint64_t g) const { return g != generation.load(std::memory_order_acquire); }
 };
@@ -111,6 +156,18 @@ struct SynthContext {
   std::uint64_t generation;
 };
 
+// Starts libespeak-ng through the calls that report failure (espeak_Initialize would end the process
+// when its data is missing). Returns the sample rate, or throws EngineError with espeak-ng's message.
+int StartEspeak() {
+  espeak_ng_InitializePath(nullptr);  // ESPEAK_DATA_PATH, else the installed data
+  espeak_ng_ERROR_CONTEXT context = nullptr;
+  espeak_ng_STATUS status = espeak_ng_Initialize(&context);
+  espeak_ng_ClearErrorContext(&context);
+  if (status == ENS_OK) status = espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, 100, nullptr);
+  if (status != ENS_OK) throw EngineError("espeak-ng could not start: " + platform::Utf8ToCp1250(StatusMessage(status)));
+  return espeak_ng_GetSampleRate();
+}
+
 }  // namespace
 
 std::string EspeakText(std::string_view cp1250_text) {
@@ -122,12 +179,12 @@ std::string EspeakText(std::string_view cp1250_text) {
 }
 
 void EspeakEngine::Shared::run(std::promise<std::string>& started) {
-  const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 100, nullptr, 0);
-  if (rate <= 0) {
-    started.set_value("espeak-ng could not start (its data files may be missing)");
+  try {
+    sampleRate = StartEspeak();
+  } catch (const EngineError& failure) {
+    started.set_value(failure.what());
     return;
   }
-  sampleRate = rate;
   espeak_SetSynthCallback(&Shared::Callback);
   std::vector<std::pair<int, VoiceMode>> ranked;
   for (const espeak_VOICE** v = espeak_ListVoices(nullptr); v && *v; ++v) {
@@ -144,20 +201,17 @@ void EspeakEngine::Shared::run(std::promise<std::string>& started) {
     Item item;
     {
       std::unique_lock lock(mutex);
-      wake.wait(lock, [this] { return quit || !queue.empty(); });
-      if (quit) break;
+      wake.wait(lock, [this] { return !queue.empty(); });
       item = std::move(queue.front());
       queue.pop_front();
     }
     switch (item.kind) {
       case Item::Kind::Parameter:
-        espeak_SetParameter(item.parameter, item.value, 0);
+        espeak_ng_SetParameter(item.parameter, item.value, 0);
         break;
-      case Item::Kind::Voice: {
-        const bool ok = espeak_SetVoiceByName(item.text.c_str()) == EE_OK;
-        item.done->set_value(ok);
+      case Item::Kind::Voice:
+        item.done->set_value(espeak_ng_SetVoiceByName(item.text.c_str()) == ENS_OK);
         break;
-      }
       case Item::Kind::Speak:
         speak(item);
         break;
@@ -171,12 +225,24 @@ void EspeakEngine::Shared::run(std::promise<std::string>& started) {
 void EspeakEngine::Shared::speak(const Item& item) {
   if (stale(item.generation)) return;
   SynthContext context{this, item.generation};
-  espeak_Synth(item.text.c_str(), item.text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, &context);
-  while (!channel->seal() && !stale(item.generation)) std::this_thread::sleep_for(kDrainPoll);
+  espeak_ng_Synthesize(item.text.c_str(), item.text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, &context);
+  // Seal the last block; a full channel (or none) says false, so try again while the speech is current.
+  for (;;) {
+    bool sealed = true;
+    if (!withChannel([&](platform::SpeechChannel& c) { sealed = c.seal(); })) return;
+    if (sealed || stale(item.generation)) break;
+    std::this_thread::sleep_for(kDrainPoll);
+  }
   if (stale(item.generation) || speechQueued()) return;
   // The queue has run empty: AudioStop comes when the channel has played the last sample.
-  const std::uint64_t last = channel->blocksWritten();
-  while (channel->blocksPlayed() < last && !stale(item.generation) && !speechQueued()) std::this_thread::sleep_for(kDrainPoll);
+  std::uint64_t last = 0;
+  if (!withChannel([&](platform::SpeechChannel& c) { last = c.blocksWritten(); })) return;
+  for (;;) {
+    bool played = false;
+    if (!withChannel([&](platform::SpeechChannel& c) { played = c.blocksPlayed() >= last; })) return;
+    if (played || stale(item.generation) || speechQueued()) break;
+    std::this_thread::sleep_for(kDrainPoll);
+  }
   if (stale(item.generation) || speechQueued()) return;
   auto self = shared_from_this();
   const std::uint64_t g = item.generation, sequence = item.sequence;
@@ -194,11 +260,10 @@ int EspeakEngine::Shared::Callback(short* samples, int count, espeak_EVENT* even
   if (shared.stale(context->generation)) return 1;
   int done = 0;
   while (samples && done < count) {
-    done += shared.channel->write(samples + done, count - done, context->generation);
-    if (done < count) {
-      if (shared.stale(context->generation)) return 1;
-      std::this_thread::sleep_for(kDrainPoll);  // full: wait for the audio thread
-    }
+    const bool attached = shared.withChannel(
+        [&](platform::SpeechChannel& c) { done += c.write(samples + done, count - done, context->generation); });
+    if (!attached || shared.stale(context->generation)) return 1;
+    if (done < count) std::this_thread::sleep_for(kDrainPoll);  // full: wait for the audio thread
   }
   return shared.stale(context->generation) ? 1 : 0;
 }
@@ -225,18 +290,13 @@ class EspeakVoice final : public VoiceCentral {
         if (!shared->stale(g) && shared->sink) shared->sink->AudioStart(0);
       });
     }
-    s.push({Item::Kind::Speak, EspeakText(text), g, sequence, espeakRATE, 0, nullptr});
+    s.push(Item::Speak(EspeakText(text), g, sequence));
   }
 
   void AudioReset() override {
     auto& s = *m_shared;
-    const std::uint64_t g = s.generation.fetch_add(1) + 1;
-    {
-      std::lock_guard lock(s.mutex);
-      s.queue.erase(std::remove_if(s.queue.begin(), s.queue.end(), [](const Item& i) { return i.kind == Item::Kind::Speak; }),
-                    s.queue.end());
-    }
-    s.channel->flushBelow(g);
+    const std::uint64_t g = s.dropQueuedSpeech();
+    s.withChannel([g](platform::SpeechChannel& c) { c.flushBelow(g); });
     if (s.speaking) {
       s.speaking = false;
       auto shared = m_shared;
@@ -250,9 +310,11 @@ class EspeakVoice final : public VoiceCentral {
     // "\Spd=n\", "\Pit=n\", "\Vol=n\": applied to the text that follows; anything else is ignored.
     if (tag.size() < 7 || tag.front() != '\\' || tag.back() != '\\' || tag[4] != '=') return;
     const std::string_view name = tag.substr(1, 3);
-    const std::string digits(tag.substr(5, tag.size() - 6));
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 10) return;
-    const auto value = static_cast<std::uint32_t>(std::min<unsigned long long>(std::stoull(digits), UINT32_MAX));
+    const std::string_view digits = tag.substr(5, tag.size() - 6);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return;
+    std::uint64_t parsed = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), parsed);
+    const auto value = error == std::errc() ? static_cast<std::uint32_t>(std::min<std::uint64_t>(parsed, UINT32_MAX)) : UINT32_MAX;
     if (name == "Spd") SetAttribute(VoiceAttribute::Speed, value);
     else if (name == "Pit") SetAttribute(VoiceAttribute::Pitch, value);
     else if (name == "Vol") SetAttribute(VoiceAttribute::Volume, value);
@@ -278,15 +340,15 @@ class EspeakVoice final : public VoiceCentral {
     switch (attribute) {
       case VoiceAttribute::Speed:
         s.speed = std::clamp(value, kSpeedMin, kSpeedMax);
-        s.push({Item::Kind::Parameter, {}, 0, 0, espeakRATE, static_cast<int>(s.speed), nullptr});
+        s.push(Item::Parameter(espeakRATE, static_cast<int>(s.speed)));
         break;
       case VoiceAttribute::Pitch:
         s.pitch = std::clamp(value, kPitchMin, kPitchMax);
-        s.push({Item::Kind::Parameter, {}, 0, 0, espeakPITCH, static_cast<int>(s.pitch), nullptr});
+        s.push(Item::Parameter(espeakPITCH, static_cast<int>(s.pitch)));
         break;
       case VoiceAttribute::Volume:
         s.volume = std::clamp(value, kVolumeMin, kVolumeMax);
-        s.push({Item::Kind::Parameter, {}, 0, 0, espeakVOLUME, static_cast<int>(s.volume * 200ull / kVolumeMax), nullptr});
+        s.push(Item::Parameter(espeakVOLUME, EspeakVolume(s.volume)));
         break;
     }
     return AttributeResult::Ok;
@@ -296,10 +358,6 @@ class EspeakVoice final : public VoiceCentral {
   std::shared_ptr<EspeakEngine::Shared> m_shared;
   std::uint32_t m_keys = 0;
 };
-
-}  // namespace
-
-namespace {
 
 // The one worker of the process, started on first use and left running until the process ends.
 std::shared_ptr<EspeakEngine::Shared> Service() {
@@ -321,7 +379,10 @@ std::shared_ptr<EspeakEngine::Shared> Service() {
 EspeakEngine::EspeakEngine(platform::SpeechChannel& channel, platform::EventPump& pump) : m_shared(Service()) {
   if (!m_shared->startFailure.empty()) throw EngineError(m_shared->startFailure);
   Detach();
-  m_shared->channel = &channel;
+  {
+    std::lock_guard lock(m_shared->channelMutex);
+    m_shared->channel = &channel;
+  }
   m_shared->pump = &pump;
   channel.setSourceRate(m_shared->sampleRate);
 }
@@ -330,15 +391,16 @@ EspeakEngine::~EspeakEngine() { Detach(); }
 
 void EspeakEngine::Detach() {
   auto& s = *m_shared;
-  // Cut whatever is being synthesised, drop what is queued, and wait until the worker no longer
-  // touches the channel it was given.
-  s.generation.fetch_add(1);
+  // Cut whatever is being synthesised and drop what is queued, then take the channel away: the
+  // worker touches it only under the channel's mutex, so after this it is never touched again.
+  s.dropQueuedSpeech();
   {
-    std::lock_guard lock(s.mutex);
-    s.queue.erase(std::remove_if(s.queue.begin(), s.queue.end(), [](const Item& i) { return i.kind == Item::Kind::Speak; }),
-                  s.queue.end());
+    std::lock_guard lock(s.channelMutex);
+    s.channel = nullptr;
   }
-  s.barrier();
+  // Let the worker finish what it was doing, so its posts of the old speech are out before the next
+  // owner's; it cannot touch the channel any more, so a worker that does not come back is harmless.
+  s.barrier(std::chrono::seconds(2));
   s.sink = nullptr;
   s.sinkOwner = nullptr;
   s.speaking = false;
@@ -349,15 +411,14 @@ std::vector<VoiceMode> EspeakEngine::EnumerateModes() { return m_shared->modes; 
 std::unique_ptr<VoiceCentral> EspeakEngine::Select(const VoiceMode& mode) {
   auto done = std::make_shared<std::promise<bool>>();
   std::future<bool> selected = done->get_future();
-  m_shared->push({Item::Kind::Voice, platform::Cp1250ToUtf8(mode.name), 0, 0, espeakRATE, 0, done});
+  m_shared->push(Item::Voice(platform::Cp1250ToUtf8(mode.name), done));
   if (selected.wait_for(5s) != std::future_status::ready || !selected.get()) {
     throw EngineError("espeak-ng has no voice '" + mode.name + "'");
   }
   // A voice starts from its own defaults in espeak-ng; the parameters in force carry over.
-  m_shared->push({Item::Kind::Parameter, {}, 0, 0, espeakRATE, static_cast<int>(m_shared->speed), nullptr});
-  m_shared->push({Item::Kind::Parameter, {}, 0, 0, espeakPITCH, static_cast<int>(m_shared->pitch), nullptr});
-  m_shared->push({Item::Kind::Parameter, {}, 0, 0, espeakVOLUME,
-                  static_cast<int>(m_shared->volume * 200ull / kVolumeMax), nullptr});
+  m_shared->push(Item::Parameter(espeakRATE, static_cast<int>(m_shared->speed)));
+  m_shared->push(Item::Parameter(espeakPITCH, static_cast<int>(m_shared->pitch)));
+  m_shared->push(Item::Parameter(espeakVOLUME, EspeakVolume(m_shared->volume)));
   return std::make_unique<EspeakVoice>(m_shared);
 }
 

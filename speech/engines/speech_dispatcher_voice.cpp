@@ -2,7 +2,7 @@
 
 #include <speech-dispatcher/libspeechd.h>
 
-#include <future>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -76,20 +76,43 @@ std::string SsmlOf(std::string_view utf8_text) {
 
 std::unique_ptr<SpeechDispatcherVoice> SpeechDispatcherVoice::Connect(platform::EventPump& pump,
                                                                       std::chrono::milliseconds timeout) {
-  auto opened = std::make_shared<std::promise<std::pair<SPDConnection*, std::string>>>();
-  std::future<std::pair<SPDConnection*, std::string>> result = opened->get_future();
-  // Left to finish on its own when the service does not answer in time.
-  std::thread([opened] {
+  // The connect runs on a thread of its own, left to finish when the service does not answer in
+  // time; a connection it opens after the caller has given up is closed there.
+  struct Attempt {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    bool abandoned = false;
+    SPDConnection* connection = nullptr;
+    std::string reason;
+  };
+  auto attempt = std::make_shared<Attempt>();
+  std::thread([attempt] {
     char* error = nullptr;
     SPDConnection* c = spd_open2("lunira", "main", nullptr, SPD_MODE_THREADED, nullptr, 1, &error);
     std::string reason = error ? error : "";
     free(error);
-    opened->set_value({c, reason});
+    std::lock_guard lock(attempt->mutex);
+    if (attempt->abandoned) {
+      if (c) spd_close(c);
+      return;
+    }
+    attempt->connection = c;
+    attempt->reason = std::move(reason);
+    attempt->done = true;
+    attempt->finished.notify_all();
   }).detach();
-  if (result.wait_for(timeout) != std::future_status::ready) {
-    throw EngineError("The speech service (speech-dispatcher) did not answer");
+  SPDConnection* connection = nullptr;
+  std::string reason;
+  {
+    std::unique_lock lock(attempt->mutex);
+    if (!attempt->finished.wait_for(lock, timeout, [&] { return attempt->done; })) {
+      attempt->abandoned = true;
+      throw EngineError("The speech service (speech-dispatcher) did not answer");
+    }
+    connection = attempt->connection;
+    reason = attempt->reason;
   }
-  auto [connection, reason] = result.get();
   if (!connection) {
     throw EngineError("The speech service (speech-dispatcher) cannot be reached" +
                       (reason.empty() ? std::string() : ": " + platform::Utf8ToCp1250(reason)));

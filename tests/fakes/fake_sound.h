@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/audio_device.h"
 #include "platform/audio/sound_output.h"
 #include "platform/services.h"
 #include "platform/ui_timer.h"
@@ -47,6 +48,28 @@ class RecordingSoundOutput final : public platform::SoundOutput {
   platform::TimePoint m_base;
   bool m_plays;
   platform::VoiceId m_lastVoice = 0;
+};
+
+// An audio device nobody renders: its mixer takes commands and speech, and its closing is reported.
+class FakeAudioDevice final : public platform::AudioDevice {
+ public:
+  explicit FakeAudioDevice(std::function<void()> on_close = {}) : m_onClose(std::move(on_close)) {}
+  ~FakeAudioDevice() override {
+    if (m_onClose) m_onClose();
+  }
+  platform::Mixer& mixer() override { return m_mixer; }
+  bool plays() const override { return true; }
+  platform::VoiceId start(const platform::WaveItem& item, double rate, bool loop, int gain_cdb,
+                          platform::TimePoint stamp) override {
+    return m_mixer.start(item, rate, loop, gain_cdb, stamp);
+  }
+  void stopVoice(platform::VoiceId voice, platform::TimePoint stamp) override { m_mixer.stopVoice(voice, stamp); }
+  void stopItem(const platform::WaveItem& item, platform::TimePoint stamp) override { m_mixer.stopItem(item, stamp); }
+  void stopItemNow(const platform::WaveItem& item) override { m_mixer.stopItemNow(item); }
+
+ private:
+  std::function<void()> m_onClose;
+  platform::Mixer m_mixer{48000, 512};
 };
 
 class ManualTimer final : public platform::UiTimer {

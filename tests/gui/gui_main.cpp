@@ -3,9 +3,13 @@
 
 #include <QApplication>
 
+#include "keyboard/key_echo.h"
+
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // As the program's composition root does: the key echo reads the echo table.
+  keyboard::WireKeyEcho();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

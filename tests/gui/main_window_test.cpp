@@ -31,7 +31,6 @@ using testing_support::WriteFile;
 class MainWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    qputenv("SDL_AUDIODRIVER", "dummy");
     platform::InstallServices({&pump, nullptr, &alerts, &exit});
     shell::SetSettingsPath(dir.path() / "lunira.ini");
     speech::InstallEngineFactories({[this] {
@@ -64,7 +63,7 @@ class MainWindow : public ::testing::Test {
     platform::InstallServices({});
   }
   shell::TForm1& Start() {
-    window = std::make_unique<shell::TForm1>("lunira", held);
+    window = std::make_unique<shell::TForm1>("lunira", held, lifetime);
     window->FormCreate();
     window->show();
     // Tones go to a recording output from here on; the timer ends each tone at once.
@@ -91,6 +90,7 @@ class MainWindow : public ::testing::Test {
   fakes::RecordingSoundOutput output{std::chrono::steady_clock::now()};
   fakes::ImmediateTimer timer;
   platform::WaveBank m_bank;
+  shell::Lifetime lifetime{[] { return std::make_unique<fakes::FakeAudioDevice>(); }, [] {}};
   std::unique_ptr<shell::TForm1> window;
 };
 

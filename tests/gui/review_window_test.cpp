@@ -236,7 +236,8 @@ class ReviewWalk : public ReviewWindow {
  protected:
   // Opens the review and takes the steps in order from the start of the text, then closes it.
   void Walk(const std::vector<Step>& steps) {
-    Review([&] {
+    std::size_t taken = 0;
+    const int shows = Review([&] {
       TakeSpoken();
       TakeSounds();
       for (const Step& step : steps) {
@@ -249,9 +250,12 @@ class ReviewWalk : public ReviewWindow {
         EXPECT_EQ(TakeSpoken(), step.spoken);
         EXPECT_EQ(TakeSounds(), step.sounds);
         EXPECT_EQ(review::ReviewAtEdge, step.edgeAfter);
+        ++taken;
       }
       Key(Qt::Key_Escape);
     });
+    EXPECT_EQ(shows, 1) << "the review window did not open";
+    EXPECT_EQ(taken, steps.size()) << "the walk did not run in the open window";
   }
 };
 
@@ -360,18 +364,61 @@ TEST_F(ReviewWalk, CtrlWithLeftOrRightReadsTheWordAfterTheCaretAnywhereInTheText
       {"the end of a line: before a line break", Qt::Key_Right, ctrl, {}, {}, false},
       {"an empty line", Qt::Key_Right, ctrl, {}, {}, false},
       {"a word up to the next space", Qt::Key_Right, ctrl, {"Score:"}, {}, false},
-      {"punctuation up to the next space", Qt::Key_Right, ctrl, {":"}, {}, false},
-      {"a word up to a comma", Qt::Key_Right, ctrl, {"3"}, {}, false},
-      {"before a comma: empty", Qt::Key_Right, ctrl, {}, {}, false},
-      {"a word up to the padding", Qt::Key_Right, ctrl, {"Ahoj"}, {}, false},
+      {"over the colon to a word with its comma, read up to the comma", Qt::Key_Right, ctrl, {"3"}, {}, false},
+      {"over the comma to a word up to the padding", Qt::Key_Right, ctrl, {"Ahoj"}, {}, false},
       {"Down", Qt::Key_Down, {}, {kScreen[3]}, {}, false},
       {"Down", Qt::Key_Down, {}, {kScreen[4]}, {}, false},
       {"Down to a line past the 255th character", Qt::Key_Down, {}, {kScreen[5]}, {}, false},
-      {"before a comma past the 255th character", Qt::Key_Right, ctrl, {}, {}, false},
-      {"a word past the 255th character", Qt::Key_Right, ctrl, {"Ahoj"}, {}, false},
+      {"from inside a word past the 255th character, over its comma", Qt::Key_Right, ctrl, {"Ahoj"}, {}, false},
       {"the next one", Qt::Key_Right, ctrl, {"svet"}, {}, false},
       {"the end of that line", Qt::Key_Right, ctrl, {}, {}, false},
       {"back with Ctrl+Left", Qt::Key_Left, ctrl, {"svet"}, {}, false},
+      {"back again", Qt::Key_Left, ctrl, {"Ahoj"}, {}, false},
+      {"back to a word with its comma", Qt::Key_Left, ctrl, {"znova"}, {}, false},
+      {"back to the start of the line", Qt::Key_Left, ctrl, {"Hrajeme"}, {}, false},
+      {"back from the start of a line: the end of the line before", Qt::Key_Left, ctrl, {}, {}, false},
+  });
+}
+
+// Words are separated by blanks, as in the input dialog: "Score: 3, Ahoj" has the words "Score:", "3,"
+// and "Ahoj"; a word is read up to a word separator, so "3," is read "3".
+TEST_F(ReviewWindow, CtrlArrowsStopOnlyAtBlankSeparatedWords) {
+  const auto ctrl = Qt::ControlModifier;
+  const auto shift_ctrl = Qt::ControlModifier | Qt::ShiftModifier;
+  struct Row {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int line;
+    std::size_t column;  // of the caret after the key
+    Texts spoken;
+    QString selected;
+  } rows[] = {
+      {"from \"Score:\" over the colon and its blank", Qt::Key_Right, ctrl, 2, 7, {"3"}, ""},
+      {"over \"3,\" and its blank", Qt::Key_Right, ctrl, 2, 10, {"Ahoj"}, ""},
+      {"over the last word and the padding to the line's end", Qt::Key_Right, ctrl, 2, 80, {}, ""},
+      {"back over the padding to the last word", Qt::Key_Left, ctrl, 2, 10, {"Ahoj"}, ""},
+      {"back to \"3,\"", Qt::Key_Left, ctrl, 2, 7, {"3"}, ""},
+      {"back to \"Score:\"", Qt::Key_Left, ctrl, 2, 0, {"Score:"}, ""},
+      {"back from the line's start to the empty line before", Qt::Key_Left, ctrl, 1, 0, {}, ""},
+      {"on to the line's start", Qt::Key_Right, ctrl, 2, 0, {"Score:"}, ""},
+      {"Shift selects a word with its blank", Qt::Key_Right, shift_ctrl, 2, 7, {"3"}, "Score: "},
+      {"and the next one, the comma with it", Qt::Key_Right, shift_ctrl, 2, 10, {"Ahoj"}, "Score: 3, "},
+  };
+  Review([&] {
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Down);
+    ASSERT_EQ(window->caretPosition(), window->reviewText().lineStart(2));
+    TakeSpoken();
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name);
+      Key(row.key, row.modifiers);
+      const review::ReviewText& text = window->reviewText();
+      EXPECT_EQ(window->caretPosition(), text.lineStart(row.line) + row.column);
+      EXPECT_EQ(TakeSpoken(), row.spoken);
+      EXPECT_EQ(window->virtualscrmemo->textCursor().selectedText(), row.selected);
+    }
+    Key(Qt::Key_Escape);
   });
 }
 

@@ -110,6 +110,7 @@ class SettingsWindows : public ::testing::Test {
   platform::QtEventPump pump;
   fakes::RecordingAlerts alerts;
   fakes::ThrowingExit exit;
+  shell::VoiceSettingsFile voiceStore;
   fakes::CallLog log;
   fakes::RecordingSoundOutput output{std::chrono::steady_clock::now()};
   fakes::ImmediateTimer timer;
@@ -537,7 +538,7 @@ TEST_F(VoiceWindow, FillVoiceListPrefersJakubSpelledExactly) {
     SCOPED_TRACE(row.name);
     speech::ResetSpeechState();
     InstallVoices(row.voices);
-    speech::TForm4 window;  // fills the list: the voice is allowed when the file says nothing
+    speech::TForm4 window(voiceStore);  // fills the list: the voice is allowed when the file says nothing
     ASSERT_EQ(window.voicelist->count(), static_cast<int>(row.voices.size()));
     EXPECT_EQ(window.voicelist->currentRow(), row.row);
     ASSERT_TRUE(speech::State().ChosenMode.has_value());
@@ -548,7 +549,7 @@ TEST_F(VoiceWindow, FillVoiceListPrefersJakubSpelledExactly) {
 
 TEST_F(VoiceWindow, FillingTheListTwiceListsEachVoiceOnce) {
   InstallVoices({"Anna", "Jakub"});
-  speech::TForm4 window;
+  speech::TForm4 window(voiceStore);
   window.FillVoiceList();
   ASSERT_EQ(window.voicelist->count(), 2);
   EXPECT_EQ(Utf8(window.voicelist->item(0)->text()), "Anna");
@@ -559,7 +560,7 @@ TEST_F(VoiceWindow, FillingTheListTwiceListsEachVoiceOnce) {
 TEST_F(VoiceWindow, AForbiddenVoiceLeavesTheListEmpty) {
   testing_support::WriteFile(dir.path() / "lunira.ini", "[voice]\nvoiceallowed=0\n");
   InstallVoices({"Jakub"});
-  speech::TForm4 window;
+  speech::TForm4 window(voiceStore);
   EXPECT_EQ(window.voicelist->count(), 0);
   EXPECT_FALSE(speech::State().ChosenMode.has_value());
 }
@@ -574,7 +575,7 @@ TEST_F(VoiceWindow, LoadVoiceSettingsFindsTheSavedPersonIgnoringCase) {
     speech::ResetSpeechState();
     log.clear();
     InstallVoices({"Jakub", "Petr"});
-    speech::TForm4 window;
+    speech::TForm4 window(voiceStore);
     shell::WriteVoiceSettings({row.person, 50, 150, 255});
     window.LoadVoiceSettings();
     EXPECT_EQ(window.voicelist->currentRow(), 1);
@@ -588,7 +589,7 @@ TEST_F(VoiceWindow, LoadVoiceSettingsFindsTheSavedPersonIgnoringCase) {
 
 TEST_F(VoiceWindow, APersonNotListedEndsTheProgramAfterTheMessage) {
   InstallVoices({"Jakub", "Petr"});
-  speech::TForm4 window;
+  speech::TForm4 window(voiceStore);
   shell::WriteVoiceSettings({"Zuzana", 50, 150, 255});
   EXPECT_THROW(window.LoadVoiceSettings(), fakes::ExitCalled);
   EXPECT_EQ(alerts.messages, std::vector<std::string>{W("Nelze nalézt hlas uvedený v ini souboru: Zuzana")});
@@ -622,7 +623,7 @@ TEST_F(VoiceWindow, SavedValuesAreKeptWithinTheEngineRangeAndReachTheEngine) {
     log.clear();
     InstallVoices({"Jakub"});
     Engine().attributes[row.attribute] = row.engine;
-    speech::TForm4 window;
+    speech::TForm4 window(voiceStore);
     shell::WriteVoiceSettings(row.saved);
     window.LoadVoiceSettings();
     QSlider* bar = row.attribute == speech::VoiceAttribute::Pitch   ? window.pitchtb
@@ -635,7 +636,7 @@ TEST_F(VoiceWindow, SavedValuesAreKeptWithinTheEngineRangeAndReachTheEngine) {
 
 TEST_F(VoiceWindow, ASavedValueEqualToTheEngineInjectsNothing) {
   InstallVoices({"Jakub"});
-  speech::TForm4 window;
+  speech::TForm4 window(voiceStore);
   shell::WriteVoiceSettings({"Jakub", 50, 150, 255});  // the fake engine's own values
   window.LoadVoiceSettings();
   for (const std::string& call : CallsAfterLastOpen()) {
@@ -645,7 +646,7 @@ TEST_F(VoiceWindow, ASavedValueEqualToTheEngineInjectsNothing) {
 
 TEST_F(VoiceWindow, ClosingWithoutOkLeavesTheEngineChangedAndTheFileAsItWas) {
   InstallVoices({"Jakub"});
-  speech::TForm4 window;
+  speech::TForm4 window(voiceStore);
   shell::WriteVoiceSettings({"Jakub", 50, 150, 255});
   ASSERT_TRUE(SettingsHold("speed=150"));
   int speed_when_shown = 0;
@@ -671,7 +672,7 @@ TEST_F(VoiceWindow, ClosingWithoutOkLeavesTheEngineChangedAndTheFileAsItWas) {
 
 TEST_F(VoiceWindow, ChoosingTheVoiceWithOkSavesItAndSaysSo) {
   InstallVoices({"Jakub", "Petr"});
-  speech::TForm4 window;
+  speech::TForm4 window(voiceStore);
   shell::WriteVoiceSettings({"Jakub", 50, 150, 255});
   WhileShown(
       window,

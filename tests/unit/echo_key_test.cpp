@@ -1,5 +1,6 @@
 #include "speech/echo_key.h"
 
+#include "keyboard/key_echo.h"
 #include "keyboard/tables.h"
 #include "runtime/tones.h"
 #include "runtime_fixture.h"
@@ -13,6 +14,7 @@ class EchoKey : public RuntimeTest {
  protected:
   void SetUp() override {
     RuntimeTest::SetUp();
+    keyboard::WireKeyEcho();
     speech::State().SpeechReady = true;
     auto& echo = keyboard::Tables().EchoTable;
     const std::pair<int, const char*> records[] = {
@@ -32,6 +34,7 @@ class EchoKey : public RuntimeTest {
   }
   void TearDown() override {
     keyboard::ResetKeyboardTables();
+    speech::InstallEcho({});
     runtime::ResetSound();
     RuntimeTest::TearDown();
   }

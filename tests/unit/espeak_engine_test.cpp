@@ -23,6 +23,22 @@ struct RecordingSink final : speech::NotifySink {
   std::vector<std::string> reports;
 };
 
+struct Attributes {
+  std::uint32_t speed = 0, pitch = 0, volume = 0;
+  bool operator==(const Attributes&) const = default;
+};
+
+Attributes Read(speech::VoiceCentral& voice) {
+  Attributes read;
+  voice.GetAttribute(speech::VoiceAttribute::Speed, read.speed);
+  voice.GetAttribute(speech::VoiceAttribute::Pitch, read.pitch);
+  voice.GetAttribute(speech::VoiceAttribute::Volume, read.volume);
+  return read;
+}
+
+// espeak-ng's voice and parameters, and the engine's worker with the attributes it carries from one
+// voice to the next, are the process's, not a test's: every test starts from the first voice and the
+// attributes a fresh engine has, whatever ran before it.
 class EspeakEngine : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -30,19 +46,38 @@ class EspeakEngine : public ::testing::Test {
     const auto modes = engine->EnumerateModes();
     ASSERT_FALSE(modes.empty());
     voice = engine->Select(modes.front());
+    // Read once, from the first engine of the process, before any test has changed them.
+    static const Attributes kFresh = Read(*voice);
+    voice->SetAttribute(speech::VoiceAttribute::Speed, kFresh.speed);
+    voice->SetAttribute(speech::VoiceAttribute::Pitch, kFresh.pitch);
+    voice->SetAttribute(speech::VoiceAttribute::Volume, kFresh.volume);
+    ASSERT_EQ(Read(*voice), kFresh);
+    ASSERT_GT(kFresh.volume, 0u) << "a silent start would let every length check pass on silence";
     voice->Register(sink);
   }
+  void TearDown() override {
+    voice.reset();
+    engine.reset();
+    // Reports still queued in the process's pump belong to this test; they must not reach the next.
+    platform::ThePump().processPending();
+  }
 
-  // Waits (a bounded while) until the worker has synthesised all it was given: the channel stops
-  // growing.
-  void WaitForSynthesis() {
-    std::uint64_t before = mixer.speech().blocksWritten();
-    for (int i = 0; i < 500; ++i) {
+  // Waits (a bounded while) until the worker has synthesised all it was given since `before`: the
+  // channel has grown and then stayed the same for a while.
+  void WaitForSynthesis(std::uint64_t before) {
+    std::uint64_t last = before;
+    int unchanged = 0;
+    for (int i = 0; i < 500 && unchanged < 10; ++i) {
       std::this_thread::sleep_for(20ms);
       const std::uint64_t now = mixer.speech().blocksWritten();
-      if (now == before && now > 0) return;
-      before = now;
+      unchanged = now == last && now > before ? unchanged + 1 : 0;
+      last = now;
     }
+  }
+  void Speak(const std::string& text) {
+    const std::uint64_t before = mixer.speech().blocksWritten();
+    voice->TextData(text);
+    WaitForSynthesis(before);
   }
   // Renders `seconds` of the mixer, as the audio device would.
   std::vector<float> Render(double seconds) {
@@ -75,16 +110,15 @@ class EspeakEngine : public ::testing::Test {
     return std::sqrt(sum / static_cast<double>(audio.size()));
   }
   double SpokenSeconds(const std::string& text) {
-    voice->TextData(text);
-    WaitForSynthesis();
+    Speak(text);
     return AudibleSeconds(Render(15));
   }
 
   platform::Mixer mixer{48000, 512};
   platform::TimePoint clock = platform::TimePoint{} + 100s;
+  RecordingSink sink;
   std::unique_ptr<speech::EspeakEngine> engine;
   std::unique_ptr<speech::VoiceCentral> voice;
-  RecordingSink sink;
 };
 
 TEST_F(EspeakEngine, CzechSlovakAndEnglishVoicesComeFirst) {
@@ -97,10 +131,11 @@ TEST_F(EspeakEngine, CzechSlovakAndEnglishVoicesComeFirst) {
 }
 
 TEST_F(EspeakEngine, SpeaksIntoTheSpeechChannelAndReportsStartAndEnd) {
+  const std::uint64_t before = mixer.speech().blocksWritten();
   voice->TextData("dobr\xFD \xEF" "e\xF2;");  // dobrý ďeň;
   platform::ThePump().processPending();
   EXPECT_EQ(sink.reports, std::vector<std::string>{"start"}) << "AudioStart is there at the first pass";
-  WaitForSynthesis();
+  WaitForSynthesis(before);
   const std::vector<float> audio = Render(5);
   EXPECT_GT(AudibleSeconds(audio), 0.4);
   EXPECT_LT(AudibleSeconds(audio), 3.0);
@@ -109,9 +144,8 @@ TEST_F(EspeakEngine, SpeaksIntoTheSpeechChannelAndReportsStartAndEnd) {
 }
 
 TEST_F(EspeakEngine, AudioResetSilencesTheNextBufferAndReportsTheEnd) {
-  voice->TextData(testing_support::W("Toto je dlouhá věta, která se nedočte do konce, protože ji někdo přeruší."));
+  Speak(testing_support::W("Toto je dlouhá věta, která se nedočte do konce, protože ji někdo přeruší."));
   platform::ThePump().processPending();
-  WaitForSynthesis();
   EXPECT_GT(Rms(Render(0.5)), 0.01) << "speaking before the reset";
   voice->AudioReset();
   EXPECT_EQ(Rms(Render(0.01)), 0.0) << "the first 10 ms after the reset";
@@ -151,8 +185,8 @@ TEST_F(EspeakEngine, ControlCharactersInTextAreSpokenAsSpaces) {
   EXPECT_EQ(speech::EspeakText("a\x01 0A\tb\xE8"), "a  0A b\xC4\x8D");
   // Typed by a user, Ctrl-A with an amplitude of 0 must not silence what follows.
   const double normal = SpokenSeconds("ahoj");
-  voice->TextData("\x01" "0A");
-  WaitForSynthesis();
+  ASSERT_GT(normal, 0.2);
+  Speak("\x01" "0A");
   Render(3);
   EXPECT_NEAR(SpokenSeconds("ahoj"), normal, 0.1);
 }

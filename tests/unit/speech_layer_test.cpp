@@ -45,6 +45,7 @@ class SpeechLayer : public ::testing::Test {
     });
   }
   void TearDown() override {
+    // Uninstalls the watchdog while it is still alive: the reset clears its handler.
     speech::ResetSpeechState();
     platform::InstallServices({});
   }
@@ -69,6 +70,8 @@ class SpeechLayer : public ::testing::Test {
 
   fakes::ScriptedPump pump;
   fakes::RecordingAlerts alerts;
+  // Installed by the tests that need it; outlives the speech layer's pointer to it.
+  fakes::ManualTimer watchdog;
   CallLog log;
   fakes::FakeModeEngine* modeEngine = nullptr;
   fakes::FakeSystemVoice* systemVoice = nullptr;
@@ -285,11 +288,9 @@ TEST_F(SpeechLayer, EngineFailuresAreRaisedAndLeaveTheFlagsAsTheyWere) {
   modeEngine->failInNewCentral = {"Register", "cannot register"};
   EXPECT_THROW(speech::SelectVoiceMode(), speech::EngineError);
   EXPECT_TRUE(State().SpeechReady);
-  EXPECT_EQ(speech::EngineErrorFromCode(0x80004005).what(), std::string("OLE error 80004005"));
 }
 
 TEST_F(SpeechLayer, TheWatchdogEndsAWaitTheEngineNeverEndsAndSaysSoOnce) {
-  fakes::ManualTimer watchdog;
   speech::InstallWatchdog(&watchdog);
   OpenSapi4Voice();
   // The engine starts speaking and then goes quiet for good.
@@ -309,7 +310,6 @@ TEST_F(SpeechLayer, TheWatchdogEndsAWaitTheEngineNeverEndsAndSaysSoOnce) {
 }
 
 TEST_F(SpeechLayer, AWaitThatEndsStopsTheWatchdog) {
-  fakes::ManualTimer watchdog;
   speech::InstallWatchdog(&watchdog);
   UseSapi5();
   pump.then([&] { systemVoice->endStream(); });

@@ -63,6 +63,21 @@ TEST_F(Tones, AToneRunsFromItsStartToItsPlannedStop) {
   EXPECT_EQ(Machine().LastToneDuration, 50);
 }
 
+TEST_F(Tones, AnOutputReplacedWhileTheToneSoundsIsNotTouchedAfterwards) {
+  // The program ending closes the device in the middle of a tone's wait and leaves silence in its place.
+  fakes::RecordingSoundOutput silence{clock.now(), false};
+  pump.then([&] {
+    runtime::InstallSound({&bank, &silence, &timer});
+    output.calls.push_back("device closed");
+    clock.advance(timer.starts.back());
+    timer.fire();
+  });
+  PlayTones({300}, 50, 3);
+  EXPECT_EQ(output.calls, (Calls{"start snd13 19200 loop 0cdB @0", "stop voice 1 @50", "device closed"}));
+  EXPECT_TRUE(silence.calls.empty());
+  EXPECT_FALSE(Machine().ToneActive);
+}
+
 TEST_F(Tones, SetAndDurationMemory) {
   struct Row {
     const char* name;

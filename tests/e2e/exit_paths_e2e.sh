@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# Every way out of the real program, taken while it speaks or sounds, under Xvfb with real keys, real
+# espeak-ng speech and tones into a private PulseAudio null sink. Each way is taken ROUNDS times (20
+# unless given); every run must end with status 0 and leave ram.dat written exactly once, whole:
+# - the close box while the main window's title is spoken (the voice window closed with Esc);
+# - the close box during the Braille keyboard's two tones;
+# - the close box during the game's first question;
+# - the input dialog's "exit program" button during a game;
+# - Program / Exit during a game;
+# - SIGTERM during speech, in a game or not.
+# Run inside scripts/with-audio --speech.
+#
+#   exit_paths_e2e.sh PROGRAM CLOSE_WINDOW DATA_DIR OUTPUT_DIR [ROUNDS]
+set -euo pipefail
+
+program=$1
+close_window=$2
+data=$3
+out=$4
+rounds=${5:-20}
+mkdir -p "$out"
+work=$(mktemp -d /tmp/lunira-exit.XXXXXX)
+cp "$data"/sounds.dat "$data"/czech.ebt "$data"/*.eky "$work"/
+# The settings file lives beside the executable: a private copy of the executable keeps it private.
+cp "$program" "$work/lunira"
+
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+export DISPLAY=$display
+cleanup() {
+  kill "${app:-}" "${watch:-}" 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+for _ in $(seq 1 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+fail() {
+  echo "exit_paths_e2e: FAILED: $*" >&2
+  import -window root "$out/failure.png" 2>/dev/null || true
+  [ -f "$out/program.log" ] && sed 's/^/  program: /' "$out/program.log" >&2
+  exit 1
+}
+
+find_window() {
+  local name=$1 tenths=$2 found=""
+  for _ in $(seq 1 "$tenths"); do
+    found=$(xdotool search --name "$name" 2>/dev/null | head -1 || true)
+    [ -n "$found" ] && break
+    sleep 0.1
+  done
+  printf '%s' "$found"
+}
+
+# A random pause between `low` and `high` seconds.
+pause_between() { awk -v l="$1" -v h="$2" -v s="$RANDOM" 'BEGIN { srand(s); printf "%.3f", l + rand() * (h - l) }'; }
+
+# Starts the program with a watch on its folder, leaves `wid` set to its main window.
+start_program() {
+  rm -f "$work/ram.dat" "$work"/ram.dat.tmp-*
+  : >"$out/writes.log"
+  inotifywait -q -m -e moved_to -e close_write --format '%e %f' "$work" >"$out/writes.log" 2>/dev/null &
+  watch=$!
+  sleep 0.2
+  (cd "$work" && exec ./lunira) >"$out/program.log" 2>&1 &
+  app=$!
+  wid=$(find_window '^lunira - ' 100)
+  [ -n "$wid" ] || fail "no main window"
+  xdotool windowactivate --sync "$wid" 2>/dev/null || true
+  xdotool windowfocus --sync "$wid" 2>/dev/null || true
+  sleep 0.5
+}
+
+# Waits for the program to end; checks its status and that ram.dat was written once, whole.
+expect_clean_end() {
+  local way=$1 status=0
+  for _ in $(seq 1 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$app" 2>/dev/null && fail "$way: the program did not end"
+  wait "$app" || status=$?
+  sleep 0.2
+  kill "$watch" 2>/dev/null || true
+  wait "$watch" 2>/dev/null || true
+  [ "$status" = 0 ] || fail "$way: exit status $status"
+  [ "$(stat -c %s "$work/ram.dat" 2>/dev/null)" = 65536 ] || fail "$way: ram.dat missing or not whole"
+  local writes
+  writes=$(grep -c ' ram.dat$' "$out/writes.log" || true)
+  [ "$writes" = 1 ] || fail "$way: ram.dat written $writes times"
+  ls "$work" | grep -q '\.tmp-' && fail "$way: a temporary file was left behind"
+  return 0
+}
+
+close_while_title_is_spoken() {
+  xdotool key ctrl+h
+  sleep 1.5
+  xdotool key Escape
+  sleep "$(pause_between 0.4 0.8)"
+  "$close_window" "$wid"
+}
+
+# A desktop's logout: SIGTERM ends the program as the close box does, during a run or not.
+terminate_during_speech() {
+  if [ $((RANDOM % 2)) = 0 ]; then xdotool key ctrl+s; else xdotool key ctrl+h; sleep 1.5; xdotool key Escape; fi
+  sleep "$(pause_between 0.4 0.8)"
+  kill -TERM "$app"
+}
+
+close_during_tones() {
+  xdotool key ctrl+b
+  sleep "$(pause_between 0.01 0.08)"
+  "$close_window" "$wid"
+}
+
+close_during_question() {
+  xdotool key ctrl+s
+  sleep "$(pause_between 0.6 1.0)"
+  "$close_window" "$wid"
+}
+
+# Up to the input dialog: Space answers no to the rules and to the codes, whenever each is asked.
+to_input_dialog() {
+  xdotool key ctrl+s
+  for _ in $(seq 1 40); do
+    sleep 0.7
+    [ -n "$(xdotool search --name '^Vlož data$' 2>/dev/null | head -1)" ] && break
+    xdotool key space
+  done
+  [ -n "$(find_window '^Vlož data$' 50)" ] || fail "the input dialog did not open"
+  sleep 0.5
+}
+
+exit_button_during_game() {
+  to_input_dialog
+  xdotool key Tab Tab
+  sleep "$(pause_between 0.1 0.5)"
+  xdotool key space
+}
+
+exit_command_during_game() {
+  xdotool key ctrl+s
+  sleep "$(pause_between 0.5 1.5)"
+  xdotool key alt+p
+  sleep 0.3
+  xdotool key Return
+}
+
+total=0
+for way in close_while_title_is_spoken close_during_tones close_during_question exit_button_during_game \
+           exit_command_during_game terminate_during_speech; do
+  for round in $(seq 1 "$rounds"); do
+    start_program
+    "$way"
+    expect_clean_end "$way, round $round"
+    total=$((total + 1))
+  done
+  echo "exit_paths_e2e: $way: $rounds of $rounds ended with status 0, ram.dat written once"
+done
+echo "exit_paths_e2e: passed: $total runs"
