@@ -17,6 +17,8 @@
 #include "speech/speech_layer.h"
 
 namespace keyboard {
+
+using resources::TextId;
 namespace {
 
 namespace vk = platform::vk;
@@ -116,13 +118,13 @@ TForm2::TForm2(const platform::KeyState& held, QWidget* parent)
 TForm2::~TForm2() = default;
 
 void TForm2::FormCreate() {
-  const QString caption = platform::ToQString(resources::LocalString(23));
+  const QString caption = platform::ToQString(resources::LocalString(TextId::InputCaption));
   setWindowTitle(caption);
   setAccessibleName(caption);
   inputedit->setAccessibleName(caption);
-  Enterbitbtn->setText(platform::ToQString(resources::LocalString(7)));
+  Enterbitbtn->setText(platform::ToQString(resources::LocalString(TextId::OkButton)));
   Enterbitbtn->setAccessibleName(platform::WithoutAccessMarks(Enterbitbtn->text()));
-  exitprogrambtn->setText(platform::ToQString(resources::LocalString(45)));
+  exitprogrambtn->setText(platform::ToQString(resources::LocalString(TextId::ExitProgramButton)));
   exitprogrambtn->setAccessibleName(platform::WithoutAccessMarks(exitprogrambtn->text()));
   m_state.SavedPrefix.clear();
 }

@@ -11,12 +11,13 @@
 #include "speech/speech_layer.h"
 
 namespace keyboard {
+
+using resources::TextId;
 namespace {
 
 namespace vk = platform::vk;
 
 constexpr int kEdgeClick = 2;
-constexpr int kEmptyLineText = 29;
 
 // The characters the edit box counts as white space within a line.
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\xA0'; }
@@ -63,7 +64,7 @@ std::size_t PreviousWordStart(std::string_view text, std::size_t position) {
 }
 
 std::string SpokenLine(std::string_view text) {
-  return text.empty() ? resources::LocalString(kEmptyLineText) : std::string(text);
+  return text.empty() ? resources::LocalString(TextId::EmptyLine) : std::string(text);
 }
 
 std::string_view WordAt(std::string_view text, std::size_t position) {

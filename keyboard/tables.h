@@ -1,5 +1,6 @@
 #pragma once
-// The Braille table ("czech.ebt") and the echo table (LocalString(24) + ".eky"): their records, the
+// The Braille table ("czech.ebt") and the echo table (the language's EchoTableName text + ".eky"):
+// their records, the
 // process-wide tables they fill at start-up, and the two loaders. Texts are Windows-1250.
 #include <array>
 #include <cstdint>

@@ -61,7 +61,7 @@ enum Label : int {
 };
 
 // The program's texts, written here in UTF-8 and handed on in Windows-1250.
-void Print(const char* utf8, std::uint8_t mode = 0) { runtime::PrintText(platform::Utf8ToCp1250(utf8), mode); }
+void Print(const char* utf8, std::uint8_t mode = runtime::kPrintNewLine) { runtime::PrintText(platform::Utf8ToCp1250(utf8), mode); }
 std::string Text(const char* utf8) { return platform::Utf8ToCp1250(utf8); }
 
 struct Game {
@@ -171,15 +171,15 @@ struct Game {
   }
 
   int EndOfGame() {
-    runtime::PrintText(Text("koňiec hry! z ") + runtime::NumberText(Saves + Goals) + Text(" striel si puk"), 0);
+    runtime::PrintText(Text("koňiec hry! z ") + runtime::NumberText(Saves + Goals) + Text(" striel si puk"), runtime::kPrintNewLine);
     if (Saves != 0) {
-      runtime::PrintText(Text("chytil") + runtime::NumberText(Saves) + Text("krát,"), 0);
+      runtime::PrintText(Text("chytil") + runtime::NumberText(Saves) + Text("krát,"), runtime::kPrintNewLine);
     } else {
       Print("ňechytil ani raz,");
     }
     Percent = std::trunc(Saves * 100 / (Goals + Saves));
-    Print("čo je", 2);
-    runtime::PrintNumber(2, Percent);
+    Print("čo je", runtime::kPrintNextTab);
+    runtime::PrintNumber(runtime::kPrintNextTab, Percent);
     Print("percent.");
     Goals = 0;
     Saves = 0;
@@ -187,8 +187,8 @@ struct Game {
       Record = Percent;
     } else if (Percent > Record) {
       Fanfare();
-      Print("nový rekord. doterajší bol", 2);
-      runtime::PrintNumber(2, Record);
+      Print("nový rekord. doterajší bol", runtime::kPrintNextTab);
+      runtime::PrintNumber(runtime::kPrintNextTab, Record);
       Print("percent.");
       Record = Percent;
     } else if (Percent == Record) {
@@ -228,8 +228,8 @@ struct Game {
           runtime::InputNumber(Shots, 0);
           if (Shots < 10) Print("najmeňej ďesať.");
         } while (!(Shots >= 10));
-        Print("hraj, máš", 2);
-        runtime::PrintNumber(2, Shots);
+        Print("hraj, máš", runtime::kPrintNextTab);
+        runtime::PrintNumber(runtime::kPrintNextTab, Shots);
         Print("striel.");
         ShotNo = 1;
         return Gosub(&Game::NewDirection, kNextShot);
@@ -256,8 +256,8 @@ struct Game {
         return EndOfGame();
       case kAskAgain:
         TimeNow = runtime::LeftText(runtime::TimeText(), 5);
-        Print("čas", 2);
-        runtime::PrintText(TimeNow, 2);
+        Print("čas", runtime::kPrintNextTab);
+        runtime::PrintText(TimeNow, runtime::kPrintNextTab);
         Print(",chceš hrať ďalej?");
         PlayClick(19);
         return Gosub(&Game::WaitKey, kAfterAgainQuestion);

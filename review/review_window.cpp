@@ -25,17 +25,13 @@
 
 namespace review {
 
+using resources::TextId;
+
 bool ReviewAtEdge = false;
 
 namespace {
 
 // Language text offsets.
-constexpr int kCloseCaption = 17;
-constexpr int kScreenCaption = 26;
-constexpr int kEmptyLineText = 29;
-constexpr int kEndOfScreenText = 30;
-constexpr int kLineWord = 31;
-constexpr int kColumnWord = 32;
 
 constexpr double kBoundaryClick = 16;
 
@@ -93,11 +89,11 @@ TForm6::TForm6(QWidget* parent)
 }
 
 void TForm6::FormCreate() {
-  const QString title = platform::ToQString(resources::LocalString(kScreenCaption));
+  const QString title = platform::ToQString(resources::LocalString(TextId::ScreenCaption));
   setWindowTitle(title);
   setAccessibleName(title);
   virtualscrmemo->setAccessibleName(title);
-  closebitbtn->setText(platform::ToQString(resources::LocalString(kCloseCaption)));
+  closebitbtn->setText(platform::ToQString(resources::LocalString(TextId::CloseButton)));
   closebitbtn->setAccessibleName(platform::WithoutAccessMarks(closebitbtn->text()));
 }
 
@@ -152,8 +148,8 @@ void TForm6::virtualscrmemoKeyDown(int virtual_key, platform::Modifiers) {
       const std::size_t caret = caretPosition();
       const int line = m_text.lineFromChar(caret);
       const std::size_t column = caret - m_text.lineStart(line) + 1;
-      speech::SpeakAndWait(resources::LocalString(kLineWord) + " " + std::to_string(line + 1) + ", " +
-                           resources::LocalString(kColumnWord) + " " + std::to_string(column));
+      speech::SpeakAndWait(resources::LocalString(TextId::LineWord) + " " + std::to_string(line + 1) + ", " +
+                           resources::LocalString(TextId::ColumnWord) + " " + std::to_string(column));
     }
   }
   if (virtual_key == platform::vk::kEscape) reject();
@@ -168,7 +164,7 @@ void TForm6::virtualscrmemoKeyUp(int virtual_key, platform::Modifiers modifiers)
     case platform::vk::kDown: {
       NoteEdge(line == 0 || line >= m_text.lineCount());
       const std::string_view text = m_text.lineText(line);
-      speech::SpeakAndWait(text.empty() ? resources::LocalString(kEmptyLineText) : std::string(text));
+      speech::SpeakAndWait(text.empty() ? resources::LocalString(TextId::EmptyLine) : std::string(text));
       break;
     }
     case platform::vk::kLeft:
@@ -221,11 +217,11 @@ void ShowScreenReview(TForm6& window) {
   window.virtualscrmemo->setFocus();
   window.setScreenText(runtime::Machine().screenLines);
   PlayReviewTones();
-  speech::SpeakAsync(resources::LocalString(kScreenCaption));
+  speech::SpeakAsync(resources::LocalString(TextId::ScreenCaption));
   // Every way of closing (Esc, the button, the close box) gives the Cancel result.
   if (window.exec() == QDialog::Rejected) {
     PlayReviewTones();
-    speech::SpeakAndWait(resources::LocalString(kEndOfScreenText));
+    speech::SpeakAndWait(resources::LocalString(TextId::EndOfScreen));
   }
 }
 

@@ -9,6 +9,8 @@
 #include "runtime/print.h"
 
 namespace runtime {
+
+using resources::TextId;
 namespace {
 
 // UI thread only.
@@ -30,7 +32,7 @@ void TrimBlanks(std::string& text) {
 // Shows the dialog for a new line. False when it was closed without OK: the line stays empty.
 bool AskForLine(double& variable, std::uint8_t mode) {
   MachineState& m = Machine();
-  if (mode != 0) PrintText(resources::LocalString(23), kPrintNewLine);
+  if (mode != 0) PrintText(resources::LocalString(TextId::InputCaption), kPrintNewLine);
   InputDialogSeam* dialog = InstalledDialog();
   if (!dialog) return false;
   dialog->clearAndFocusEdit();
@@ -99,7 +101,7 @@ void InputNumber(double& variable, std::uint8_t mode) {
       if (shown) {
         // The user typed it: ask again for the whole line.
         m.InputRemainder.clear();
-        PrintText(resources::LocalString(44), kPrintNewLine);
+        PrintText(resources::LocalString(TextId::PleaseRetype), kPrintNewLine);
       } else {
         // Left over from an earlier line: nobody is there to retype it.
         ok = true;

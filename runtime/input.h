@@ -26,8 +26,8 @@ std::string PollKey();
 
 // Reads one number into `variable`. Mode 0 starts a new line without a prompt, mode 1 goes on with the
 // values left over from the previous line (InputRemainder), mode 2 starts a new line after printing
-// LocalString(23). A comma separates values on one line. A value typed that is not a number prints
-// LocalString(44) and asks again; one left over from an earlier line gives 0. Closing the dialog
+// the InputCaption text. A comma separates values on one line. A value typed that is not a number
+// prints the PleaseRetype text and asks again; one left over from an earlier line gives 0. Closing the dialog
 // without OK leaves `variable` as it was.
 void InputNumber(double& variable, std::uint8_t mode);
 

@@ -10,6 +10,8 @@
 #include "runtime/machine.h"
 
 namespace runtime {
+
+using resources::TextId;
 namespace {
 
 using namespace std::chrono_literals;
@@ -197,7 +199,7 @@ std::unique_ptr<platform::WaveBank> LoadSoundBank() {
   const std::filesystem::path file = "sounds.dat";
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) {
-    platform::TheAlerts().showMessage(resources::LocalString(42) + " sounds.dat");
+    platform::TheAlerts().showMessage(resources::LocalString(TextId::CannotFindFile) + " sounds.dat");
     platform::TheExit().exitNow(1);
     return nullptr;
   }

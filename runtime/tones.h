@@ -34,7 +34,7 @@ bool SoundsTakeTime();
 void TimerTimer();
 // What a key-down does to a sounding tone: ends its wait now.
 void EndToneByKey();
-// Reads "sounds.dat" from the working directory. When it is missing: LocalString(42) + " sounds.dat"
+// Reads "sounds.dat" from the working directory. When it is missing: the CannotFindFile text + " sounds.dat"
 // in a message box, then the process ends. A damaged file raises platform::IoError.
 std::unique_ptr<platform::WaveBank> LoadSoundBank();
 

@@ -20,11 +20,13 @@
 #include "speech/speech_layer.h"
 
 namespace shell {
+
+using resources::TextId;
 namespace {
 
 using resources::LocalString;
 
-QString Text(int offset) { return platform::ToQString(LocalString(offset)); }
+QString Text(resources::TextId text) { return platform::ToQString(LocalString(text)); }
 
 }  // namespace
 
@@ -64,11 +66,11 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
 }
 
 void TForm3::caption() {
-  setWindowTitle(Text(10));
-  languagergroup->setTitle(Text(9));
-  languagergroup->setAccessibleName(Text(9));
-  okbitbtn->setText(Text(7));
-  cancelbitbtn->setText(Text(8));
+  setWindowTitle(Text(TextId::EnvironmentCaption));
+  languagergroup->setTitle(Text(TextId::LanguageGroup));
+  languagergroup->setAccessibleName(Text(TextId::LanguageGroup));
+  okbitbtn->setText(Text(TextId::OkButton));
+  cancelbitbtn->setText(Text(TextId::CancelButton));
 }
 
 void TForm3::selectItem(int index) {
@@ -101,7 +103,7 @@ void TForm3::environmentsubmenuClick() {
   languagergroup->setFocus();
   if (exec() != QDialog::Accepted) return;
   WriteLanguage();
-  if (languageButtons->checkedId() != remembered) platform::TheAlerts().showMessage(LocalString(6));
+  if (languageButtons->checkedId() != remembered) platform::TheAlerts().showMessage(LocalString(TextId::ChangesAfterRestart));
 }
 
 // ---- sounds dialog ----
@@ -140,13 +142,13 @@ TForm5::TForm5(QWidget* parent) : QDialog(parent) {
   connect(okbitbtn, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancelbitbtn, &QPushButton::clicked, this, &QDialog::reject);
 
-  setWindowTitle(Text(21));
-  voicecheckbox->setText(Text(22));
-  lunirasoundschk->setText(Text(39));
-  sndvolstatic->setText(Text(28));
-  sndvoltrackbar->setAccessibleName(Text(28));
-  okbitbtn->setText(Text(7));
-  cancelbitbtn->setText(Text(8));
+  setWindowTitle(Text(TextId::SoundsCaption));
+  voicecheckbox->setText(Text(TextId::UseVoiceCheck));
+  lunirasoundschk->setText(Text(TextId::LunirasoundsCheck));
+  sndvolstatic->setText(Text(TextId::SoundVolumeLabel));
+  sndvoltrackbar->setAccessibleName(Text(TextId::SoundVolumeLabel));
+  okbitbtn->setText(Text(TextId::OkButton));
+  cancelbitbtn->setText(Text(TextId::CancelButton));
 }
 
 void TForm5::lunirasoundschkClick() { sndvoltrackbar->setEnabled(lunirasoundschk->isChecked()); }
@@ -176,7 +178,7 @@ void TForm5::soundssubmenuClick(const std::function<void()>& allow_voice,
       if (allow_voice) allow_voice();
     } else {
       voicecheckbox->setChecked(false);
-      platform::TheAlerts().showMessage(LocalString(40));
+      platform::TheAlerts().showMessage(LocalString(TextId::NoVoicesAvailable));
     }
   }
   speech.VoiceAllowed = voicecheckbox->isChecked();
@@ -202,11 +204,11 @@ TAboutbox::TAboutbox(QWidget* parent) : QDialog(parent) {
     layout->addWidget(w);
   }
   connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
-  setWindowTitle(Text(36));
-  ProductName->setText(Text(1));
-  Version->setText(platform::ToQString(LocalString(37) + " " LUNIRA_VERSION));
+  setWindowTitle(Text(TextId::AboutCaption));
+  ProductName->setText(Text(TextId::ProductName));
+  Version->setText(platform::ToQString(LocalString(TextId::VersionWord) + " " LUNIRA_VERSION));
   Copyright->setText(QString::fromUtf8("Copyright \xC2\xA9 2026 the Lunira host developers"));
-  OKButton->setText(Text(7));
+  OKButton->setText(Text(TextId::OkButton));
 }
 
 }  // namespace shell

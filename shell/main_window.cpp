@@ -27,12 +27,14 @@
 #include "speech/speech_layer.h"
 
 namespace shell {
+
+using resources::TextId;
 namespace {
 
 using resources::LocalString;
 
-QString Caption(int offset, bool ellipsis = false) {
-  return platform::ToQString(LocalString(offset) + (ellipsis ? "..." : ""));
+QString Caption(resources::TextId text, bool ellipsis = false) {
+  return platform::ToQString(LocalString(text) + (ellipsis ? "..." : ""));
 }
 
 // A checkable item with a radio mark that is the only item of its group.
@@ -47,7 +49,7 @@ void MakeRadioItem(QAction* action, QObject* owner) {
 
 std::string MainWindowCaption(const std::string& executable_file_name) {
   const std::string base = executable_file_name.substr(0, executable_file_name.find('.'));
-  return platform::Utf8ToCp1250(base) + " - " + LocalString(1);
+  return platform::Utf8ToCp1250(base) + " - " + LocalString(TextId::ProductName);
 }
 
 TForm1::TForm1(const QString& executable_file_name, platform::HeldKeys& held, Lifetime& lifetime)
@@ -109,17 +111,17 @@ void TForm1::startUp() {
     ReadLanguage();
     setWindowTitle(platform::ToQString(MainWindowCaption(m_executableFileName.toStdString())));
     setAccessibleName(windowTitle());
-    Programmenu->setTitle(Caption(2));
-    Startsubmenu->setText(Caption(3));
-    exitsubmenu->setText(Caption(33));
-    settingsmenu->setTitle(Caption(4));
-    Voicesubmenu->setText(Caption(38, true));
-    usesapi5submenu->setText(Caption(27));
-    environmentsubmenu->setText(Caption(5, true));
-    soundssubmenu->setText(Caption(20, true));
-    braillekeyboarditem->setText(Caption(46));
-    helpmenu->setTitle(Caption(34));
-    aboutsubmenu->setText(Caption(35));
+    Programmenu->setTitle(Caption(TextId::ProgramMenu));
+    Startsubmenu->setText(Caption(TextId::StartCommand));
+    exitsubmenu->setText(Caption(TextId::ExitCommand));
+    settingsmenu->setTitle(Caption(TextId::SettingsMenu));
+    Voicesubmenu->setText(Caption(TextId::VoiceCommand, true));
+    usesapi5submenu->setText(Caption(TextId::UseSapi5Command));
+    environmentsubmenu->setText(Caption(TextId::EnvironmentCommand, true));
+    soundssubmenu->setText(Caption(TextId::SoundsCommand, true));
+    braillekeyboarditem->setText(Caption(TextId::BrailleKeyboardCommand));
+    helpmenu->setTitle(Caption(TextId::HelpMenu));
+    aboutsubmenu->setText(Caption(TextId::AboutCommand));
     printmemo->setAccessibleName(windowTitle());
 
     std::fill(machine.screenLines.begin(), machine.screenLines.end(), std::string());
@@ -158,7 +160,7 @@ void TForm1::startUp() {
     keyboard::Tables().BrailleTableFile = "czech.ebt";
     keyboard::LoadBrailleTable();
     keyboard::Keys().ActivePrefix.clear();
-    keyboard::Tables().EchoTableFile = LocalString(24) + ".eky";
+    keyboard::Tables().EchoTableFile = LocalString(TextId::EchoTableName) + ".eky";
     keyboard::LoadEchoTable();
   }
 }
@@ -199,7 +201,7 @@ void TForm1::StartsubmenuClick() {
   machine.ProgramStarted = true;
   runtime::ResetRuntime();
   if (m_program) m_program();
-  runtime::PrintText(LocalString(25), 0);
+  runtime::PrintText(LocalString(TextId::Ready), 0);
   if (machine.DataFile.is_open()) machine.DataFile.close();
   machine.DataFile.clear();
   setRunLocked(false);

@@ -89,7 +89,7 @@ class TForm1 final : public QMainWindow {  // prescribed name
   Dialogs m_dialogs;
 };
 
-// "<executable name up to its first '.'> - <LocalString(1)>", Windows-1250.
+// "<executable name up to its first '.'> - <the ProductName text>", Windows-1250.
 std::string MainWindowCaption(const std::string& executable_file_name);
 
 }  // namespace shell

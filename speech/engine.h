@@ -33,10 +33,8 @@ enum class AttributeResult { Ok, NotImplemented, Failure };
 class NotifySink {
  public:
   virtual ~NotifySink() = default;
-  virtual void AttribChanged(std::uint32_t attribute) = 0;
   virtual void AudioStart(std::uint64_t timestamp) = 0;
   virtual void AudioStop(std::uint64_t timestamp) = 0;
-  virtual void Visual(std::uint64_t timestamp, char ipa_phoneme, char engine_phoneme, std::uint32_t hints) = 0;
 };
 
 // One opened voice mode. Every call throws EngineError on failure, except the attribute calls, which

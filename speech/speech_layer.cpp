@@ -86,10 +86,8 @@ void ResetSpeechState() {
   Factories() = EngineFactories{};
 }
 
-void TTTSNotifySink::AttribChanged(std::uint32_t) {}
 void TTTSNotifySink::AudioStart(std::uint64_t) { State().Sapi4Speaking = true; }
 void TTTSNotifySink::AudioStop(std::uint64_t) { State().Sapi4Speaking = false; }
-void TTTSNotifySink::Visual(std::uint64_t, char, char, std::uint32_t) {}
 
 namespace {
 

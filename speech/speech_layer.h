@@ -25,10 +25,8 @@ class VoiceParameterView {
 // The notify sink: sets and clears Sapi4Speaking.
 class TTTSNotifySink final : public NotifySink {  // prescribed name
  public:
-  void AttribChanged(std::uint32_t attribute) override;
   void AudioStart(std::uint64_t timestamp) override;
   void AudioStop(std::uint64_t timestamp) override;
-  void Visual(std::uint64_t timestamp, char ipa_phoneme, char engine_phoneme, std::uint32_t hints) override;
 };
 
 struct VoiceParameter {

@@ -15,6 +15,8 @@
 #include "resources/language_texts.h"
 
 namespace speech {
+
+using resources::TextId;
 namespace {
 
 using resources::LocalString;
@@ -90,13 +92,13 @@ TForm4::TForm4(VoiceStore& store, QWidget* parent) : QDialog(parent), m_store(st
   platform::RunGuarded([] { ConnectSapi5(); });
   CreateNotifySink();
   State().parameterView = this;
-  setWindowTitle(platform::ToQString(LocalString(11)));
-  voicestatic->setText(platform::ToQString(LocalString(12)));
-  pitchstatic->setText(platform::ToQString(LocalString(13)));
-  speedstatic->setText(platform::ToQString(LocalString(14)));
-  volumestatic->setText(platform::ToQString(LocalString(15)));
-  vyberhlasbitbtn->setText(platform::ToQString(LocalString(16)));
-  closebitbtn->setText(platform::ToQString(LocalString(17)));
+  setWindowTitle(platform::ToQString(LocalString(TextId::VoiceCaption)));
+  voicestatic->setText(platform::ToQString(LocalString(TextId::VoicesLabel)));
+  pitchstatic->setText(platform::ToQString(LocalString(TextId::PitchLabel)));
+  speedstatic->setText(platform::ToQString(LocalString(TextId::SpeedLabel)));
+  volumestatic->setText(platform::ToQString(LocalString(TextId::VolumeLabel)));
+  vyberhlasbitbtn->setText(platform::ToQString(LocalString(TextId::ChooseVoiceButton)));
+  closebitbtn->setText(platform::ToQString(LocalString(TextId::CloseButton)));
   for (QWidget* w : std::initializer_list<QWidget*>{voicelist, pitchtb, speedtb, volumetb}) {
     w->setAccessibleName(w == voicelist ? voicestatic->text() : w == pitchtb ? pitchstatic->text()
                                                            : w == speedtb ? speedstatic->text() : volumestatic->text());
@@ -210,7 +212,7 @@ void TForm4::showEvent(QShowEvent* event) {
 }
 
 void TForm4::FormActivate() {
-  SpeakAndWait(LocalString(11));
+  SpeakAndWait(LocalString(TextId::VoiceCaption));
   const std::string name = voicelist->currentItem() ? Cp(voicelist->currentItem()->text()) : "";
   SpeakAndWait(Cp(voicestatic->text()) + " " + name);
   VoiceDialogShown = true;
@@ -238,7 +240,7 @@ void TForm4::LoadVoiceSettings() {
     }
   }
   if (found < 0) {
-    platform::TheAlerts().showMessage(LocalString(43) + " " + person);
+    platform::TheAlerts().showMessage(LocalString(TextId::CannotFindVoice) + " " + person);
     platform::TheExit().exitNow(1);
     return;
   }
@@ -256,7 +258,7 @@ void TForm4::LoadVoiceSettings() {
 
 void TForm4::VoicesubmenuClick(const std::string& main_title) {
   if (!State().VoiceAllowed) {
-    platform::TheAlerts().showMessage(LocalString(18));
+    platform::TheAlerts().showMessage(LocalString(TextId::VoiceNotAllowed));
     return;
   }
   if (!State().SpeechReady) {
@@ -268,7 +270,7 @@ void TForm4::VoicesubmenuClick(const std::string& main_title) {
   if (exec() == QDialog::Accepted) {
     SaveVoiceSettings();
     LoadVoiceSettings();
-    SpeakAndWait(LocalString(19));
+    SpeakAndWait(LocalString(TextId::VoiceSelected));
   } else {
     SpeakAndWait(main_title);
   }

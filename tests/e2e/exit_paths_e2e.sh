@@ -24,34 +24,15 @@ cp "$data"/sounds.dat "$data"/czech.ebt "$data"/*.eky "$work"/
 # The settings file lives beside the executable: a private copy of the executable keeps it private.
 cp "$program" "$work/lunira"
 
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=$display
+source "$(dirname "$0")/desktop.sh"
 cleanup() {
   kill "${app:-}" "${watch:-}" 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
+  kill "${xvfb:-}" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
-for _ in $(seq 1 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-
-fail() {
-  echo "exit_paths_e2e: FAILED: $*" >&2
-  import -window root "$out/failure.png" 2>/dev/null || true
-  [ -f "$out/program.log" ] && sed 's/^/  program: /' "$out/program.log" >&2
-  exit 1
-}
-
-find_window() {
-  local name=$1 tenths=$2 found=""
-  for _ in $(seq 1 "$tenths"); do
-    found=$(xdotool search --name "$name" 2>/dev/null | head -1 || true)
-    [ -n "$found" ] && break
-    sleep 0.1
-  done
-  printf '%s' "$found"
-}
+on_failure() { [ -f "$out/program.log" ] && sed 's/^/  program: /' "$out/program.log" >&2; }
+start_display
 
 # A random pause between `low` and `high` seconds.
 pause_between() { awk -v l="$1" -v h="$2" -v s="$RANDOM" 'BEGIN { srand(s); printf "%.3f", l + rand() * (h - l) }'; }

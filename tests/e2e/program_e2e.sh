@@ -20,39 +20,19 @@ cp "$data"/sounds.dat "$data"/czech.ebt "$data"/*.eky "$work"/
 # The settings file lives beside the executable: a private copy of the executable keeps it private.
 cp "$program" "$work/lunira"
 
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=$display
+source "$(dirname "$0")/desktop.sh"
 cleanup() {
   kill "${app:-}" "${rec:-}" 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
+  kill "${xvfb:-}" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
-for _ in $(seq 1 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-
-fail() {
-  echo "program_e2e: FAILED: $*" >&2
-  import -window root "$out/failure.png" 2>/dev/null || true
-  exit 1
-}
+start_display
 
 parec --raw --format=s16le --channels=1 --rate=48000 --latency-msec=10 >"$out/capture.raw" &
 rec=$!
 (cd "$work" && exec ./lunira) >"$out/program.log" 2>&1 &
 app=$!
-
-# The id of the first window whose name matches, waiting up to `tenths` tenths of a second; empty if none.
-find_window() {
-  local name=$1 tenths=$2 found=""
-  for _ in $(seq 1 "$tenths"); do
-    found=$(xdotool search --name "$name" 2>/dev/null | head -1 || true)
-    [ -n "$found" ] && break
-    sleep 0.1
-  done
-  printf '%s' "$found"
-}
 
 wid=$(find_window '^lunira - ' 100)
 [ -n "$wid" ] || fail "no main window"

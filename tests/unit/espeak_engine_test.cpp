@@ -16,10 +16,8 @@ using namespace std::chrono_literals;
 
 // Records the reports the engine delivers on the "UI thread" (the test's, while it pumps).
 struct RecordingSink final : speech::NotifySink {
-  void AttribChanged(std::uint32_t) override {}
   void AudioStart(std::uint64_t) override { reports.push_back("start"); }
   void AudioStop(std::uint64_t) override { reports.push_back("stop"); }
-  void Visual(std::uint64_t, char, char, std::uint32_t) override {}
   std::vector<std::string> reports;
 };
 

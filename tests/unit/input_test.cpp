@@ -164,8 +164,8 @@ TEST_F(Input, TheRetypeMessageIsPrintedOnTheScreenInTheUsersLanguage) {
   dialog.answers = {{true, "abc"}, {true, "1"}};
   double variable = 0;
   InputNumber(variable, 2);
-  const std::string enter = resources::LocalString(23);
-  const std::string retype = resources::LocalString(44);
+  const std::string enter = resources::LocalString(resources::TextId::InputCaption);
+  const std::string retype = resources::LocalString(resources::TextId::PleaseRetype);
   EXPECT_EQ(Line(0), Padded(enter));
   EXPECT_EQ(Line(1), Padded(retype));
   EXPECT_EQ(Line(2), Padded(enter));

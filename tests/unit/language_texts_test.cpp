@@ -6,6 +6,7 @@ namespace {
 
 using resources::LanguageBase;
 using resources::LocalString;
+using resources::TextId;
 using resources::TResourceLocalizer;
 
 class LanguageTexts : public ::testing::Test {
@@ -18,7 +19,7 @@ TEST_F(LanguageTexts, EveryOffsetHasAWholeTextInEachLanguage) {
     LanguageBase = base;
     for (int offset = 0; offset <= 46; ++offset) {
       SCOPED_TRACE(base + offset);
-      const std::string text = LocalString(offset);
+      const std::string text = TResourceLocalizer::LocalString(offset);
       EXPECT_FALSE(text.empty());
       // A character the code page cannot hold would have become "?"; no text has one of its own.
       EXPECT_EQ(text.find('?'), std::string::npos) << text;
@@ -51,21 +52,21 @@ TEST_F(LanguageTexts, TextsAreWindows1250BytesAsTheyStand) {
 
 TEST_F(LanguageTexts, LocalStringFollowsLanguageBaseAndIsEmptyOutsideTheTable) {
   LanguageBase = 1000;
-  EXPECT_EQ(LocalString(25), "hotovo");
+  EXPECT_EQ(LocalString(TextId::Ready), "hotovo");
   LanguageBase = 3000;
-  EXPECT_EQ(LocalString(25), "hotovo");
+  EXPECT_EQ(LocalString(TextId::Ready), "hotovo");
   LanguageBase = 2000;
-  EXPECT_EQ(LocalString(25), "ready");
-  EXPECT_EQ(LocalString(23), "Enter data");
+  EXPECT_EQ(LocalString(TextId::Ready), "ready");
+  EXPECT_EQ(LocalString(TextId::InputCaption), "Enter data");
   for (int base : {1000, 2000, 3000}) {
     LanguageBase = base;
-    for (int offset = 47; offset <= 999; ++offset) ASSERT_EQ(LocalString(offset), "") << base + offset;
+    for (int offset = 47; offset <= 999; ++offset) ASSERT_EQ(TResourceLocalizer::LocalString(offset), "") << base + offset;
   }
   // A language number that names no block gives empty texts everywhere.
   for (int base : {0, 1500, 4000, -1000}) {
     LanguageBase = base;
-    EXPECT_EQ(LocalString(0), "");
-    EXPECT_EQ(LocalString(24) + ".eky", ".eky");
+    EXPECT_EQ(LocalString(TextId::LanguageName), "");
+    EXPECT_EQ(LocalString(TextId::EchoTableName) + ".eky", ".eky");
   }
 }
 

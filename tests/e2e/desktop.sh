@@ -1,0 +1,42 @@
+# Sourced by the end-to-end scripts: a private X display and the window helpers they share.
+# The script that sources it sets `out` (where a failure's screenshot goes) and may define
+# `on_failure` to print more.
+
+# Starts Xvfb on a display number it picks itself (-displayfd: no collision with another server) and
+# exports DISPLAY once the server answers.
+start_display() {
+  local fd_file
+  fd_file=$(mktemp /tmp/lunira-display.XXXXXX)
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fd_file" >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 1 100); do
+    [ -s "$fd_file" ] && break
+    sleep 0.1
+  done
+  local number
+  number=$(head -1 "$fd_file")
+  rm -f "$fd_file"
+  [ -n "$number" ] || { echo "e2e: Xvfb did not start" >&2; exit 1; }
+  export DISPLAY=":$number"
+  for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
+  echo "e2e: Xvfb on $DISPLAY does not answer" >&2
+  exit 1
+}
+
+fail() {
+  echo "$(basename "$0" .sh): FAILED: $*" >&2
+  import -window root "$out/failure.png" 2>/dev/null || true
+  if declare -F on_failure >/dev/null; then on_failure; fi
+  exit 1
+}
+
+# The id of the first window whose name matches, waiting up to `tenths` tenths of a second; empty if none.
+find_window() {
+  local name=$1 tenths=$2 found=""
+  for _ in $(seq 1 "$tenths"); do
+    found=$(xdotool search --name "$name" 2>/dev/null | head -1 || true)
+    [ -n "$found" ] && break
+    sleep 0.1
+  done
+  printf '%s' "$found"
+}
