@@ -2,6 +2,15 @@
 # The script that sources it sets `out` (where a failure's screenshot goes) and may define
 # `on_failure` to print more.
 
+# A private folder with the data files and a copy of the program: the settings file lives beside the
+# executable, so a private copy keeps it private. Sets `work`.
+make_work_folder() {
+  local program=$1 data=$2
+  work=$(mktemp -d /tmp/lunira-e2e.XXXXXX)
+  cp "$data"/sounds.dat "$data"/czech.ebt "$data"/*.eky "$work"/
+  cp "$program" "$work/lunira"
+}
+
 # Starts Xvfb on a display number it picks itself (-displayfd: no collision with another server) and
 # exports DISPLAY once the server answers.
 start_display() {

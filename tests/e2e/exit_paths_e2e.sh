@@ -19,12 +19,8 @@ data=$3
 out=$4
 rounds=${5:-20}
 mkdir -p "$out"
-work=$(mktemp -d /tmp/lunira-exit.XXXXXX)
-cp "$data"/sounds.dat "$data"/czech.ebt "$data"/*.eky "$work"/
-# The settings file lives beside the executable: a private copy of the executable keeps it private.
-cp "$program" "$work/lunira"
-
 source "$(dirname "$0")/desktop.sh"
+make_work_folder "$program" "$data"
 cleanup() {
   kill "${app:-}" "${watch:-}" 2>/dev/null || true
   kill "${xvfb:-}" 2>/dev/null || true

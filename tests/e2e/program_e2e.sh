@@ -15,12 +15,8 @@ program=$1
 data=$2
 out=$3
 mkdir -p "$out"
-work=$(mktemp -d /tmp/lunira-e2e.XXXXXX)
-cp "$data"/sounds.dat "$data"/czech.ebt "$data"/*.eky "$work"/
-# The settings file lives beside the executable: a private copy of the executable keeps it private.
-cp "$program" "$work/lunira"
-
 source "$(dirname "$0")/desktop.sh"
+make_work_folder "$program" "$data"
 cleanup() {
   kill "${app:-}" "${rec:-}" 2>/dev/null || true
   kill "${xvfb:-}" 2>/dev/null || true

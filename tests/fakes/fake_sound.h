@@ -50,6 +50,24 @@ class RecordingSoundOutput final : public platform::SoundOutput {
   platform::VoiceId m_lastVoice = 0;
 };
 
+// Writes "<item>" into a call log for every sound started, so that sounds and speech show in one order.
+class LoggingSound final : public platform::SoundOutput {
+ public:
+  explicit LoggingSound(std::vector<std::string>& log) : m_log(log) {}
+  bool plays() const override { return true; }
+  platform::VoiceId start(const platform::WaveItem& item, double, bool, int, platform::TimePoint) override {
+    m_log.push_back("<" + item.name + ">");
+    return ++m_last;
+  }
+  void stopVoice(platform::VoiceId, platform::TimePoint) override {}
+  void stopItem(const platform::WaveItem&, platform::TimePoint) override {}
+  void stopItemNow(const platform::WaveItem&) override {}
+
+ private:
+  std::vector<std::string>& m_log;
+  platform::VoiceId m_last = 0;
+};
+
 // An audio device nobody renders: its mixer takes commands and speech, and its closing is reported.
 class FakeAudioDevice final : public platform::AudioDevice {
  public:

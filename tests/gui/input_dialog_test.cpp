@@ -27,29 +27,12 @@
 #include "runtime/tones.h"
 #include "speech/speech_layer.h"
 #include "tests/fakes/fake_engines.h"
+#include "tests/fakes/fake_sound.h"
 #include "tests/fakes/manual_clock.h"
 
 namespace {
 
 using Texts = std::vector<std::string>;
-
-// Writes "<item>" into the shared log for every sound started, so sounds and speech show in one order.
-class LoggingSound final : public platform::SoundOutput {
- public:
-  explicit LoggingSound(fakes::CallLog& log) : m_log(log) {}
-  bool plays() const override { return true; }
-  platform::VoiceId start(const platform::WaveItem& item, double, bool, int, platform::TimePoint) override {
-    m_log.push_back("<" + item.name + ">");
-    return ++m_last;
-  }
-  void stopVoice(platform::VoiceId, platform::TimePoint) override {}
-  void stopItem(const platform::WaveItem&, platform::TimePoint) override {}
-  void stopItemNow(const platform::WaveItem&) override {}
-
- private:
-  fakes::CallLog& m_log;
-  platform::VoiceId m_last = 0;
-};
 
 platform::WaveItem Item(const std::string& name, bool looped, std::size_t samples) {
   platform::WaveItem item;
@@ -190,7 +173,7 @@ class InputDialog : public ::testing::Test {
   fakes::ManualClock clock;
   fakes::CallLog log;
   platform::WaveBank bank;
-  LoggingSound sound{log};
+  fakes::LoggingSound sound{log};
   platform::QtUiTimer toneTimer;
   platform::HeldKeys held;
   std::unique_ptr<keyboard::TForm2> form;

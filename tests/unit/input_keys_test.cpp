@@ -28,24 +28,6 @@ struct FakeKeys final : platform::KeyState {
   std::set<int> down;
 };
 
-// Writes "<item>" into the engine log for every sound started, so sounds and speech show in one order.
-class LoggingSound final : public platform::SoundOutput {
- public:
-  explicit LoggingSound(fakes::CallLog& log) : m_log(log) {}
-  bool plays() const override { return true; }
-  platform::VoiceId start(const platform::WaveItem& item, double, bool, int, platform::TimePoint) override {
-    m_log.push_back("<" + item.name + ">");
-    return ++m_last;
-  }
-  void stopVoice(platform::VoiceId, platform::TimePoint) override {}
-  void stopItem(const platform::WaveItem&, platform::TimePoint) override {}
-  void stopItemNow(const platform::WaveItem&) override {}
-
- private:
-  fakes::CallLog& m_log;
-  platform::VoiceId m_last = 0;
-};
-
 // An edit box that does what a one-line edit box does with the keys the logic leaves to it, and writes
 // "box" into the log when it acts, so what is said before and after it shows.
 class FakeLine final : public keyboard::EditLine {
@@ -213,7 +195,7 @@ class InputKeys : public RuntimeTest {
   }
 
   platform::WaveBank bank;
-  LoggingSound sound{log};
+  fakes::LoggingSound sound{log};
   fakes::ImmediateTimer toneTimer;
   FakeKeys held;
   FakeLine line{log};
