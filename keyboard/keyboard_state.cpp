@@ -1,6 +1,7 @@
 #include "keyboard/keyboard_state.h"
 
 #include "keyboard/key_actions.h"
+#include "keyboard/main_keys.h"
 
 namespace keyboard {
 
@@ -11,6 +12,7 @@ KeyboardState& Keys() {
 
 void ResetKeyboardState() {
   Keys() = KeyboardState{};
+  ForgetChordInProgress();
   Actions() = KeyActions{};
 }
 

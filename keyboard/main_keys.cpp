@@ -119,4 +119,10 @@ void FormKeyUp(int virtual_key, const platform::KeyState& held) {
   if (!AnyDotKeyHeld(held)) Chord().inChord = false;
 }
 
+void ForgetChordInProgress() {
+  Chord() = ChordProgress{};
+  // The input dialog inserts the dot string's text at the next key release it sees.
+  Keys().DotString.clear();
+}
+
 }  // namespace keyboard

@@ -45,12 +45,16 @@ KeyboardTables& Tables();
 // Empties every table; for tests.
 void ResetKeyboardTables();
 
+// Every failure names the file, and the line where there is one ("czech.ebt, line 3: ..."); the
+// tables keep what was read before it.
+
 // Reads BrailleTableFile. Prefixes past the 10th and characters past the 255th are ignored.
-// Throws platform::IoError when the file cannot be read.
+// Throws platform::IoError when the file cannot be read, and when it yields nothing to type: it is
+// empty, has no [characters] (or [#prefix]) section, or no entry there has a chord of dots 1 to 6.
 void LoadBrailleTable();
 // Reads EchoTableFile into the slots from 0 in file order; lines past the 256th are ignored.
-// Throws platform::IoError when the file cannot be read and platform::ConversionError at a line whose
-// code is not a whole number (the slots read before it keep their entries).
+// Throws platform::IoError when the file cannot be read, is empty or gives no character a text, and
+// platform::ConversionError at a line whose code is not a whole number or that has no "=".
 void LoadEchoTable();
 
 }  // namespace keyboard

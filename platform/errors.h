@@ -3,6 +3,7 @@
 // where the event that caused it was delivered.
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -25,5 +26,12 @@ class ConversionError : public SystemError {
 
 // "'<text>' is not a valid integer value", the conversion error for integers.
 ConversionError InvalidIntegerError(const std::string& cp1250_text);
+// The same, at a line of a data file: "<file>, line <n>: '<text>' is not a valid integer value".
+ConversionError InvalidIntegerError(const std::string& cp1250_text, std::string_view file_name, int line);
+
+// Where in a data file a fault was met, so the user knows which file to mend:
+// "<file>, line <n>: <message>" (lines count from 1) and "<file>: <message>" for the file as a whole.
+std::string AtLine(std::string_view file_name, int line, std::string_view message);
+std::string InFile(std::string_view file_name, std::string_view message);
 
 }  // namespace platform

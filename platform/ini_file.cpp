@@ -7,8 +7,7 @@
 
 #include <charconv>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
+#include <optional>
 
 #include "platform/cp1250.h"
 #include "platform/decimal.h"
@@ -18,18 +17,171 @@ namespace platform {
 namespace {
 
 constexpr std::size_t kMaxValueLength = 2047;
+constexpr std::string_view kUtf8Signature = "\xEF\xBB\xBF";
+
+bool Missing(const FileRead& read) {
+  return !read.opened && (read.error == std::errc::no_such_file_or_directory || read.error == std::errc::not_a_directory);
+}
 
 // Loads the file as it stands; a missing or unreadable file reads as empty.
 void Load(const std::filesystem::path& path, CSimpleIniA& ini) {
   ini.SetUnicode(false);
-  ini.SetMultiKey(false);
+  ini.SetMultiKey(true);  // a key that stands twice keeps both, and the first is read
   ini.SetMultiLine(false);
   ini.SetQuotes(false);
-  ini.SetSpaces(false);  // "key=value", as the Windows writer has it
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ini.LoadData(bytes.data(), bytes.size());
+  ini.SetSpaces(false);
+  const FileRead read = TryReadWholeFile(path);
+  if (!read.error) ini.LoadData(read.bytes.data(), read.bytes.size());
+}
+
+std::string WriteFailure(const std::filesystem::path& path, const std::error_code& reason) {
+  return "Unable to write to " + Utf8ToCp1250(path.string()) + ": " + Utf8ToCp1250(reason.message());
+}
+
+// ---- the file's lines, classified as SimpleIni's reader classifies them ----
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBreak(char c) { return c == '\r' || c == '\n'; }
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Names are compared as the reader compares them: ASCII letters without regard to case.
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+struct Line {
+  enum class Kind { Blank, Comment, Section, Key, Text } kind = Kind::Blank;
+  std::size_t begin = 0;      // the first character
+  std::size_t textEnd = 0;    // where the line break begins
+  std::size_t next = 0;       // where the next line begins
+  std::size_t nameBegin = 0;  // a key's name, after the line's indent
+  std::string_view name;      // the section's or the key's name
+};
+
+// Past the line break at `end`: "\r\n", "\n" or "\r".
+std::size_t NextLine(std::string_view text, std::size_t end) {
+  if (end == text.size()) return end;
+  return end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+}
+
+Line ReadLine(std::string_view text, std::size_t begin) {
+  Line line;
+  line.begin = begin;
+  std::size_t end = begin;
+  while (end < text.size() && !IsBreak(text[end])) ++end;
+  line.textEnd = end;
+  line.next = NextLine(text, end);
+
+  const std::string_view content = text.substr(begin, end - begin);
+  const std::size_t start = content.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return line;
+  if (content[start] == ';' || content[start] == '#') {
+    line.kind = Line::Kind::Comment;
+    return line;
+  }
+  line.kind = Line::Kind::Text;  // the reader passes over it: a line without "=", a header without "]"
+  if (content[start] == '[') {
+    // The reader looks for the name past blank lines too ("[" alone on a line takes the next line's
+    // text as its name), then up to "]" within that line; a header ends its line.
+    std::size_t name = begin + start + 1;
+    while (name < text.size() && (IsBlank(text[name]) || IsBreak(text[name]))) ++name;
+    std::size_t close = name;
+    while (close < text.size() && text[close] != ']' && !IsBreak(text[close])) ++close;
+    if (close == text.size() || text[close] != ']') {
+      line.textEnd = line.next = close;  // the reader goes on from the line break itself
+      return line;
+    }
+    end = close;
+    while (end < text.size() && !IsBreak(text[end])) ++end;
+    line.textEnd = end;
+    line.next = NextLine(text, end);
+    line.kind = Line::Kind::Section;
+    line.name = TrimBlanks(text.substr(name, close - name));
+    return line;
+  }
+  const std::size_t equals = content.find('=', start);
+  if (equals == std::string_view::npos) return line;
+  const std::string_view name = TrimBlanks(content.substr(start, equals - start));
+  if (name.empty()) return line;
+  line.kind = Line::Kind::Key;
+  line.name = name;
+  line.nameBegin = begin + start;
+  return line;
+}
+
+// The line break the file uses, for the lines a write adds.
+std::string_view LineBreakOf(std::string_view text) {
+  const std::size_t at = text.find_first_of("\r\n");
+  if (at == std::string_view::npos) return "\n";
+  if (text[at] == '\n') return "\n";
+  return at + 1 < text.size() && text[at + 1] == '\n' ? "\r\n" : "\r";
+}
+
+// `text` with `key` of `section` set to `value`, edited as the system's writer edits the file.
+std::string WithProfileValue(std::string_view text, std::string_view section, std::string_view key,
+                             std::string_view value) {
+  value = value.substr(0, std::min(value.find_first_of(std::string_view("\r\n\0", 3)), value.size()));
+  // The reader stops at a NUL and passes over a UTF-8 signature; what follows a NUL is kept unread.
+  const std::string_view readable = text.substr(0, std::min(text.find('\0'), text.size()));
+  const std::size_t first = readable.starts_with(kUtf8Signature) ? kUtf8Signature.size() : 0;
+  const std::string_view line_break = LineBreakOf(readable);
+  const std::string entry = std::string(key) + "=" + std::string(value);
+
+  std::optional<Line> found;           // the key's first line in any block of the section
+  std::optional<Line> last_of_section;  // the last header, key or text line of the section's first block
+  bool in_section = false;
+  bool in_first_block = false;
+  for (std::size_t at = first; at < readable.size() && !found;) {
+    const Line line = ReadLine(readable, at);
+    at = line.next;
+    switch (line.kind) {
+      case Line::Kind::Section:
+        in_section = SameName(line.name, section);
+        in_first_block = in_section && !last_of_section;
+        if (in_first_block) last_of_section = line;
+        break;
+      case Line::Kind::Key:
+        if (in_section && SameName(line.name, key)) found = line;
+        [[fallthrough]];
+      case Line::Kind::Text:
+        if (in_first_block) last_of_section = line;
+        break;
+      case Line::Kind::Blank:
+      case Line::Kind::Comment:
+        break;
+    }
+  }
+
+  std::string result;
+  if (found) {
+    // The key keeps its spelling and indent; the rest of its line is the new value.
+    result.append(text.substr(0, found->nameBegin));
+    result.append(found->name).append("=").append(value);
+    result.append(text.substr(found->textEnd));
+  } else if (last_of_section) {
+    result.append(text.substr(0, last_of_section->next));
+    if (last_of_section->next == last_of_section->textEnd) result.append(line_break);
+    result.append(entry).append(line_break);
+    result.append(text.substr(last_of_section->next));
+  } else {
+    result.append(readable);
+    if (readable.size() > first && !IsBreak(readable.back())) result.append(line_break);
+    result.append("[").append(section).append("]").append(line_break);
+    result.append(entry).append(line_break);
+    result.append(text.substr(readable.size()));
+  }
+  return result;
 }
 
 }  // namespace
@@ -52,9 +204,10 @@ bool ParseProfileInteger(std::string_view text, long& value) {
 
 IniFile::IniFile(std::filesystem::path path) : m_path(std::move(path)) {}
 
-bool IniFile::exists() const {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(m_path, ec);
+IniFile::State IniFile::state() const {
+  const FileRead read = TryReadWholeFile(m_path);
+  if (!read.error) return State::Readable;
+  return Missing(read) ? State::Missing : State::Unreadable;
 }
 
 std::string IniFile::readString(const std::string& section, const std::string& key,
@@ -78,15 +231,11 @@ bool IniFile::readBool(const std::string& section, const std::string& key, bool 
 }
 
 void IniFile::writeString(const std::string& section, const std::string& key, const std::string& value) {
-  CSimpleIniA ini;
-  Load(m_path, ini);
-  if (ini.SetValue(section.c_str(), key.c_str(), value.c_str()) < 0) {
-    throw SettingsWriteError("Unable to write to " + Utf8ToCp1250(m_path.string()));
-  }
-  std::string bytes;
-  if (ini.Save(bytes) < 0 || WriteFileAtomically(m_path, bytes)) {
-    throw SettingsWriteError("Unable to write to " + Utf8ToCp1250(m_path.string()));
-  }
+  // A file that is there but cannot be read is not replaced: what it holds would be lost.
+  const FileRead read = TryReadWholeFile(m_path);
+  if (read.error && !Missing(read)) throw SettingsWriteError(WriteFailure(m_path, read.error));
+  const std::string bytes = WithProfileValue(read.bytes, section, key, value);
+  if (const std::error_code failure = ReplaceFile(m_path, bytes)) throw SettingsWriteError(WriteFailure(m_path, failure));
 }
 
 void IniFile::writeInteger(const std::string& section, const std::string& key, long value) {

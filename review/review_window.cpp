@@ -28,6 +28,7 @@ namespace review {
 using resources::TextId;
 
 bool ReviewAtEdge = false;
+bool ReviewOpen = false;
 
 namespace {
 
@@ -213,6 +214,13 @@ bool TForm6::eventFilter(QObject* watched, QEvent* event) {
 
 void ShowScreenReview(TForm6& window) {
   if (runtime::PeekByte(kReviewLockAddress) == 1) return;
+  // Up or Down again while the review opens (its tones and speech let the keys in) or is open would
+  // open it once more inside itself: one review at a time.
+  if (ReviewOpen) return;
+  ReviewOpen = true;
+  struct Closed {
+    ~Closed() { ReviewOpen = false; }
+  } closed;
   runtime::Machine().KeyBuffer.clear();
   window.virtualscrmemo->setFocus();
   window.setScreenText(runtime::Machine().screenLines);
@@ -225,6 +233,9 @@ void ShowScreenReview(TForm6& window) {
   }
 }
 
-void ResetReviewState() { ReviewAtEdge = false; }
+void ResetReviewState() {
+  ReviewAtEdge = false;
+  ReviewOpen = false;
+}
 
 }  // namespace review

@@ -18,6 +18,8 @@ namespace review {
 // The previous key release in the review left the caret at an edge of the text. Kept for the life of
 // the program, across openings; shared by vertical and horizontal movement. UI thread only.
 extern bool ReviewAtEdge;  // prescribed name
+// The review is opening or open; a second request meanwhile is ignored. UI thread.
+extern bool ReviewOpen;
 
 // Memory image address whose byte, at 1, keeps the review from opening.
 inline constexpr double kReviewLockAddress = 50730;
@@ -61,7 +63,7 @@ class TForm6 final : public QDialog {  // prescribed name
 // kReviewLockAddress is 1.
 void ShowScreenReview(TForm6& window);
 
-// Puts ReviewAtEdge back to its start value; for tests.
+// Puts ReviewAtEdge and ReviewOpen back to their start values; for tests.
 void ResetReviewState();
 
 }  // namespace review

@@ -61,7 +61,9 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
   connect(cancelbitbtn, &QPushButton::clicked, this, &QDialog::reject);
 
   selectItem(0);  // sets LanguageBase to the first language for the moment
-  ReadLanguage();
+  // A constructor has no guard above it: a failure here is shown and the first language stays.
+  // Start-up has already said if the file names no language.
+  platform::RunGuarded([] { ReadLanguage(LanguageFallback::Quiet); });
   caption();
 }
 

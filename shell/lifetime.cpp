@@ -9,8 +9,8 @@
 
 namespace shell {
 
-Lifetime::Lifetime(DeviceOpener open_device, std::function<void()> quit)
-    : m_openDevice(std::move(open_device)), m_quit(std::move(quit)) {}
+Lifetime::Lifetime(DeviceOpener open_device, DeviceOpener open_silent, std::function<void()> quit)
+    : m_openDevice(std::move(open_device)), m_openSilent(std::move(open_silent)), m_quit(std::move(quit)) {}
 
 Lifetime::~Lifetime() {
   release();
@@ -27,6 +27,7 @@ platform::AudioDevice* Lifetime::openDevice() {
   } catch (const std::exception& failure) {
     m_deviceFailure = failure.what();
   }
+  if (!m_device && m_openSilent) m_device = m_openSilent();
   return m_device.get();
 }
 

@@ -22,16 +22,18 @@ class Lifetime {
   // Opens the audio device; throws platform::SystemError when there is none.
   using DeviceOpener = std::function<std::unique_ptr<platform::AudioDevice>()>;
 
-  // `quit` makes the event loop return once control is back in it.
-  Lifetime(DeviceOpener open_device, std::function<void()> quit);
+  // `open_silent` gives the device that stands in when `open_device` fails (sounds and speech then take
+  // their time into nothing); `quit` makes the event loop return once control is back in it.
+  Lifetime(DeviceOpener open_device, DeviceOpener open_silent, std::function<void()> quit);
   // Releases what is left in the same order as shutDown, without saving.
   ~Lifetime();
   Lifetime(const Lifetime&) = delete;
   Lifetime& operator=(const Lifetime&) = delete;
 
-  // Opens the device at the first call; later calls give the same device, or null after a failure.
+  // Opens the device at the first call, or the silent one in its place; later calls give the same
+  // device. Null only when neither opens, or once the program is ending.
   platform::AudioDevice* openDevice();
-  // Why the device did not open; empty when it opened or was not tried.
+  // Why the real device did not open; empty when it opened or was not tried.
   const std::string& deviceFailure() const { return m_deviceFailure; }
   // The device, or silence when there is none (or the program is ending).
   platform::SoundOutput& soundOutput();
@@ -48,6 +50,7 @@ class Lifetime {
   void release();
 
   DeviceOpener m_openDevice;
+  DeviceOpener m_openSilent;
   std::function<void()> m_quit;
   std::unique_ptr<platform::AudioDevice> m_device;
   std::string m_deviceFailure;

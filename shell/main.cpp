@@ -11,7 +11,9 @@
 #include "keyboard/input_dialog.h"
 #include "keyboard/key_actions.h"
 #include "keyboard/key_echo.h"
+#include "keyboard/main_keys.h"
 #include "platform/audio/sdl_audio_device.h"
+#include "platform/audio/silent_device.h"
 #include "platform/cp1250.h"
 #include "platform/qt/qt_keys.h"
 #include "platform/qt/qt_services.h"
@@ -80,6 +82,8 @@ int main(int argc, char** argv) {
   platform::InstallServices({&pump, nullptr, &alerts, nullptr});
   platform::UseDetectableAutoRepeat();
   platform::HeldKeys held;
+  // A chord whose keys are let go while another window or application has the keys is forgotten.
+  held.setOnKeysLost(keyboard::ForgetChordInProgress);
   ActivateDialogsWhenShown activate_dialogs;
   app.installEventFilter(&activate_dialogs);
 
@@ -93,6 +97,7 @@ int main(int argc, char** argv) {
   // Owns the audio device and the sound bank; every way out goes through its shutDown, which stops
   // the engines before it closes the device they speak into.
   shell::Lifetime lifetime([]() -> std::unique_ptr<platform::AudioDevice> { return platform::SdlAudioDevice::Open(); },
+                           [] { return std::make_unique<platform::SilentDevice>(); },
                            [] { QCoreApplication::quit(); });
 
   shell::TForm1 form1(QFileInfo(executable).fileName(), held, lifetime);
@@ -102,8 +107,8 @@ int main(int argc, char** argv) {
   alerts.setParent(&form1);
   speech::InstallEngineFactories({
       [&lifetime, &pump]() -> std::unique_ptr<speech::ModeEngine> {
-        platform::AudioDevice* device = lifetime.openDevice();
-        if (!device) return nullptr;  // no audio device: no voice-mode engine
+        platform::AudioDevice* device = lifetime.openDevice();  // the silent device when there is none
+        if (!device) return nullptr;
         return std::make_unique<speech::EspeakEngine>(device->mixer().speech(), pump);
       },
       [&pump] { return speech::SpeechDispatcherVoice::Connect(pump); },

@@ -10,6 +10,8 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 
+#include <memory>
+
 #include "keyboard/keyboard_state.h"
 #include "keyboard/main_keys.h"
 #include "keyboard/tables.h"
@@ -17,6 +19,7 @@
 #include "platform/qt/guard.h"
 #include "platform/qt/qt_services.h"
 #include "platform/services.h"
+#include "resources/host_texts.h"
 #include "resources/language_texts.h"
 #include "runtime/machine.h"
 #include "runtime/memory.h"
@@ -45,6 +48,24 @@ void MakeRadioItem(QAction* action, QObject* owner) {
   group->addAction(action);
 }
 
+// A menu command asked for again while it is still under way (its tones, speech or window let the
+// keys in) is ignored, rather than run inside itself; a radio item keeps the mark it had.
+template <typename Handler>
+auto OneAtATime(QAction* const* action, Handler handler) {
+  return [action, handler = std::move(handler), busy = std::make_shared<bool>(false)] {
+    if (*busy) {
+      if ((*action)->isCheckable()) (*action)->setChecked(!(*action)->isChecked());
+      return;
+    }
+    *busy = true;
+    struct Done {
+      bool& busy;
+      ~Done() { busy = false; }
+    } done{*busy};
+    handler();
+  };
+}
+
 }  // namespace
 
 std::string MainWindowCaption(const std::string& executable_file_name) {
@@ -66,26 +87,26 @@ TForm1::TForm1(const QString& executable_file_name, platform::HeldKeys& held, Li
   setCentralWidget(printmemo);
 
   Programmenu = menuBar()->addMenu(QString());
-  Startsubmenu = Programmenu->addAction(QString(), platform::Guarded([this] { StartsubmenuClick(); }));
+  Startsubmenu = Programmenu->addAction(QString(), platform::Guarded(OneAtATime(&Startsubmenu, [this] { StartsubmenuClick(); })));
   Startsubmenu->setShortcut(QKeySequence("Ctrl+S"));
   exitsubmenu = Programmenu->addAction(QString(), platform::Guarded([this] { exitsubmenuClick(); }));
   settingsmenu = menuBar()->addMenu(QString());
-  braillekeyboarditem = settingsmenu->addAction(QString(), platform::Guarded([this] { braillekeyboarditemClick(); }));
+  braillekeyboarditem = settingsmenu->addAction(QString(), platform::Guarded(OneAtATime(&braillekeyboarditem, [this] { braillekeyboarditemClick(); })));
   braillekeyboarditem->setShortcut(QKeySequence("Ctrl+B"));
   MakeRadioItem(braillekeyboarditem, this);
   settingsmenu->addSeparator();
-  soundssubmenu = settingsmenu->addAction(QString(), platform::Guarded([this] { soundssubmenuClick(); }));
+  soundssubmenu = settingsmenu->addAction(QString(), platform::Guarded(OneAtATime(&soundssubmenu, [this] { soundssubmenuClick(); })));
   soundssubmenu->setShortcut(QKeySequence("Ctrl+D"));
-  Voicesubmenu = settingsmenu->addAction(QString(), platform::Guarded([this] { VoicesubmenuClick(); }));
+  Voicesubmenu = settingsmenu->addAction(QString(), platform::Guarded(OneAtATime(&Voicesubmenu, [this] { VoicesubmenuClick(); })));
   Voicesubmenu->setShortcut(QKeySequence("Ctrl+H"));
   settingsmenu->addSeparator();
-  usesapi5submenu = settingsmenu->addAction(QString(), platform::Guarded([this] { usesapi5submenuClick(); }));
+  usesapi5submenu = settingsmenu->addAction(QString(), platform::Guarded(OneAtATime(&usesapi5submenu, [this] { usesapi5submenuClick(); })));
   usesapi5submenu->setShortcut(QKeySequence("Ctrl+P"));
   MakeRadioItem(usesapi5submenu, this);
-  environmentsubmenu = settingsmenu->addAction(QString(), platform::Guarded([this] { environmentsubmenuClick(); }));
+  environmentsubmenu = settingsmenu->addAction(QString(), platform::Guarded(OneAtATime(&environmentsubmenu, [this] { environmentsubmenuClick(); })));
   environmentsubmenu->setShortcut(QKeySequence("Ctrl+E"));
   helpmenu = menuBar()->addMenu(QString());
-  aboutsubmenu = helpmenu->addAction(QString(), platform::Guarded([this] { aboutsubmenuClick(); }));
+  aboutsubmenu = helpmenu->addAction(QString(), platform::Guarded(OneAtATime(&aboutsubmenu, [this] { aboutsubmenuClick(); })));
 
   runtime::Machine().screenChanged = [this] { refreshScreen(); };
   runtime::InstallSound({nullptr, &m_lifetime.soundOutput(), &Timer});
@@ -138,13 +159,20 @@ void TForm1::startUp() {
     // The voice-mode engine speaks into the audio device, so the device is opened before the engine
     // starts; its failure is reported where the sound output is set up.
     m_lifetime.openDevice();
-    speech::StartSapi4();
+    const std::string engine_failure = speech::StartSapi4();
 
     SettingsMenuChecks checks;
     LoadSettings(speech::Sapi4Available(), checks);
     usesapi5submenu->setChecked(checks.useSapi5);
     braillekeyboarditem->setChecked(checks.brailleKeyboard);
 
+    if (!engine_failure.empty()) {
+      // The voice in this process cannot start (its data missing, say): the desktop's speech service
+      // speaks for this session instead; the setting in the file stays as the user left it.
+      platform::TheAlerts().showError(engine_failure + "\n" +
+                                      resources::HostText(resources::HostTextId::SpeechServiceSpeaksInstead));
+      usesapi5submenu->setChecked(true);
+    }
     speech.UseSapi5 = usesapi5submenu->isChecked();
     speech.SpeechReady = usesapi5submenu->isChecked();
     Voicesubmenu->setEnabled(speech.VoiceAllowed && !usesapi5submenu->isChecked());
@@ -152,8 +180,10 @@ void TForm1::startUp() {
     machine.Ram.fill(0);
     runtime::LoadRam();
 
-    // Without a device the program goes on silent: the failure is said, the remaining steps run.
-    if (!m_lifetime.openDevice()) platform::TheAlerts().showError(m_lifetime.deviceFailure());
+    // Without a device the program goes on silent, speech and sounds taking their time: the failure
+    // is said, the remaining steps run.
+    m_lifetime.openDevice();
+    if (!m_lifetime.deviceFailure().empty()) platform::TheAlerts().showError(m_lifetime.deviceFailure());
     const platform::WaveBank* bank = m_lifetime.keepBank(runtime::LoadSoundBank());
     runtime::InstallSound({bank, &m_lifetime.soundOutput(), &Timer});
 

@@ -1,6 +1,12 @@
 #include "shell/settings.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 #include "keyboard/keyboard_state.h"
+#include "platform/cp1250.h"
+#include "platform/services.h"
 #include "resources/language_texts.h"
 #include "runtime/machine.h"
 #include "speech/speech_layer.h"
@@ -22,6 +28,20 @@ constexpr const char* kVoice = "Voice";
 constexpr const char* kSounds = "sounds";
 constexpr const char* kKeyboard = "keyboard";
 
+// The ranges the values' users take: the sound volume in hundredths of a decibel, the voice
+// window's volume slider in 256ths of the engine's 16-bit volume. Pitch and speed go to sliders over
+// the engine's own range, which is never negative.
+constexpr long kSoundVolumeMin = -10000;
+constexpr long kSoundVolumeMax = 0;
+constexpr long kVoiceVolumeMax = 255;
+constexpr long kVoiceParameterMax = INT32_MAX;
+
+bool IsLanguageBlock(long code) {
+  std::vector<resources::LanguageItem> languages;
+  resources::TResourceLocalizer::ListLanguages(languages);
+  return std::any_of(languages.begin(), languages.end(), [code](const auto& item) { return item.second == code; });
+}
+
 }  // namespace
 
 std::filesystem::path SettingsPathFor(const std::filesystem::path& executable) {
@@ -36,8 +56,20 @@ void SetSettingsPath(const std::filesystem::path& path) { SettingsPath() = path;
 
 platform::IniFile SettingsFile() { return platform::IniFile(SettingsPath()); }
 
-void ReadLanguage() {
-  resources::LanguageBase = static_cast<int>(SettingsFile().readInteger(kEnvironment, "language", resources::kCzech));
+void ReadLanguage(LanguageFallback fallback) {
+  const platform::IniFile file = SettingsFile();
+  const std::string text = file.readString(kEnvironment, "language", "");
+  long code = 0;
+  if (platform::ParseProfileInteger(text, code) && IsLanguageBlock(code)) {
+    resources::LanguageBase = static_cast<int>(code);
+    return;
+  }
+  // Any other number would name texts that do not exist: empty menus and no echo table.
+  resources::LanguageBase = resources::kCzech;
+  if (!text.empty() && fallback == LanguageFallback::Report) {
+    platform::TheAlerts().showError("The settings file " + platform::Utf8ToCp1250(file.path().string()) +
+                                    " names language " + text + ", which does not exist; Czech is used.");
+  }
 }
 
 void WriteLanguage() { SettingsFile().writeInteger(kEnvironment, "language", resources::LanguageBase); }
@@ -46,16 +78,24 @@ void LoadSettings(bool sapi4_voices_available, SettingsMenuChecks& checks) {
   platform::IniFile file = SettingsFile();
   speech::SpeechState& speech = speech::State();
   runtime::MachineState& machine = runtime::Machine();
-  if (file.exists()) {
-    speech.VoiceAllowed = file.readBool(kVoiceLower, "voiceallowed", true);
-    machine.SoundsEnabled = file.readBool(kSounds, "lunirasounds", true);
-    machine.SoundVolume = static_cast<std::int32_t>(file.readInteger(kSounds, "sndvolume", 0));
-    keyboard::Keys().BrailleKeyboard = file.readBool(kKeyboard, "braillekeys", false);
-    checks.useSapi5 = file.readBool(kVoice, "sapi5", false);
-    checks.brailleKeyboard = keyboard::Keys().BrailleKeyboard;
-  } else {
-    speech.VoiceAllowed = sapi4_voices_available;
-    file.writeBool(kVoiceLower, "voiceallowed", speech.VoiceAllowed);
+  switch (file.state()) {
+    case platform::IniFile::State::Readable:
+      speech.VoiceAllowed = file.readBool(kVoiceLower, "voiceallowed", true);
+      machine.SoundsEnabled = file.readBool(kSounds, "lunirasounds", true);
+      machine.SoundVolume = static_cast<std::int32_t>(
+          std::clamp(file.readInteger(kSounds, "sndvolume", 0), kSoundVolumeMin, kSoundVolumeMax));
+      keyboard::Keys().BrailleKeyboard = file.readBool(kKeyboard, "braillekeys", false);
+      checks.useSapi5 = file.readBool(kVoice, "sapi5", false);
+      checks.brailleKeyboard = keyboard::Keys().BrailleKeyboard;
+      break;
+    case platform::IniFile::State::Missing:
+      speech.VoiceAllowed = sapi4_voices_available;
+      file.writeBool(kVoiceLower, "voiceallowed", speech.VoiceAllowed);
+      break;
+    case platform::IniFile::State::Unreadable:
+      // Its contents are unknown, so nothing is written over them.
+      speech.VoiceAllowed = sapi4_voices_available;
+      break;
   }
 }
 
@@ -85,9 +125,9 @@ SavedVoice ReadVoiceParameters() {
   platform::IniFile file = SettingsFile();
   SavedVoice voice;
   voice.person = file.readString(kVoice, "person", "");
-  voice.pitch = file.readInteger(kVoice, "pitch", 0);
-  voice.speed = file.readInteger(kVoice, "speed", 0);
-  voice.volume = file.readInteger(kVoice, "volume", 255);
+  voice.pitch = std::clamp(file.readInteger(kVoice, "pitch", 0), 0L, kVoiceParameterMax);
+  voice.speed = std::clamp(file.readInteger(kVoice, "speed", 0), 0L, kVoiceParameterMax);
+  voice.volume = std::clamp(file.readInteger(kVoice, "volume", kVoiceVolumeMax), 0L, kVoiceVolumeMax);
   return voice;
 }
 

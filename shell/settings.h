@@ -1,7 +1,8 @@
 #pragma once
 // The settings file beside the executable and the operations that read and write its groups of keys.
-// Each operation opens the file by its path, reads or writes, and lets it go; a write that fails
-// throws platform::SettingsWriteError ("Unable to write to <path>").
+// Each operation opens the file by its path, reads or writes, and lets it go. A read never fails: a
+// missing or unreadable file reads as empty, and every number is kept within the range its user
+// takes. A write that fails throws platform::SettingsWriteError ("Unable to write to <path>: <reason>").
 #include <filesystem>
 #include <string>
 
@@ -24,10 +25,20 @@ struct SettingsMenuChecks {
   bool brailleKeyboard = false;
 };
 
-void ReadLanguage();
+// Whether ReadLanguage says so when the file names a language that does not exist.
+enum class LanguageFallback {
+  Report,  // an error box naming the value and the file (start-up)
+  Quiet,   // the environment dialog's creation, which follows start-up
+};
+
+// LanguageBase from the file: one of the language blocks, Czech when the file names none. The file
+// is left as it is.
+void ReadLanguage(LanguageFallback fallback = LanguageFallback::Report);
 void WriteLanguage();
-// Reads the general group and the SAPI5 key. On the very first start (no file) writes `voiceallowed`,
-// true exactly when `sapi4_voices_available`, which creates the file; the checks then stay as given.
+// Reads the general group and the SAPI5 key, the volume kept within -10000..0. On the very first
+// start (no file) writes `voiceallowed`, true exactly when `sapi4_voices_available`, which creates
+// the file; the checks then stay as given. A file that is there but cannot be read gives the same
+// values as none and is not written.
 void LoadSettings(bool sapi4_voices_available, SettingsMenuChecks& checks);
 void SaveSettings();
 void WriteSapi5(bool checked);
@@ -38,7 +49,9 @@ void ReadVoiceAllowed();
 using speech::SavedVoice;
 void WriteVoiceSettings(const SavedVoice& voice);
 std::string ReadVoicePerson();
-// pitch, speed and volume, in this order.
+// pitch, speed and volume, in this order, within the ranges of the voice window's sliders: pitch and
+// speed are the engine's own units, never negative (the slider applies the engine's range); volume
+// is in 256ths of the engine's 16-bit volume, 0..255.
 SavedVoice ReadVoiceParameters();
 
 // The voice group of the settings file, as the voice window's store.

@@ -50,6 +50,8 @@ class VoiceCentral {
   virtual void Inject(std::string_view tag) = 0;
   virtual std::uint32_t Register(NotifySink& sink) = 0;
   virtual void UnRegister(std::uint32_t key) = 0;
+  // Grows while the engine makes or plays sound, whatever the rate: the watchdog's sign of life.
+  virtual std::uint64_t AudioProgress() = 0;
   // A set outside the engine's range stores the nearest limit.
   virtual AttributeResult GetAttribute(VoiceAttribute attribute, std::uint32_t& value) = 0;
   virtual AttributeResult SetAttribute(VoiceAttribute attribute, std::uint32_t value) = 0;

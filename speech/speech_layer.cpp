@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/services.h"
+#include "resources/host_texts.h"
 
 namespace speech {
 namespace {
@@ -91,12 +92,38 @@ void TTTSNotifySink::AudioStop(std::uint64_t) { State().Sapi4Speaking = false; }
 
 namespace {
 
-constexpr auto kWatchdogPerCharacter = std::chrono::milliseconds(300);
-constexpr auto kWatchdogGrace = std::chrono::seconds(2);
+// The voice-mode engine shows its life through its audio progress: the watchdog looks every
+// kStallCheck and acts only when nothing was made or played since the last look (a stall), never on
+// speech that is still sounding, however slow or long. The system voice plays through the speech
+// service, out of sight: its wait gets a budget as long as the slowest speech of the text could take.
+constexpr auto kStallCheck = std::chrono::seconds(3);
+constexpr auto kSystemVoicePerCharacter = std::chrono::seconds(2);
+constexpr auto kSystemVoiceGrace = std::chrono::seconds(5);
+
+std::optional<std::uint64_t> Sapi4Progress() {
+  const SpeechState& state = State();
+  if (!state.central) return std::nullopt;
+  return state.central->AudioProgress();
+}
 
 void WatchdogFired() {
   SpeechState& state = State();
-  if (!state.Sapi4Speaking && !state.Sapi5Speaking) return;
+  if (!state.Sapi4Speaking && !state.Sapi5Speaking) {
+    state.watchdog->stop();
+    return;
+  }
+  bool stalled = false;
+  if (state.Sapi4Speaking) {
+    const std::optional<std::uint64_t> progress = Sapi4Progress();
+    stalled = !progress || progress == state.watchdogProgress;
+    state.watchdogProgress = progress;
+  }
+  if (state.Sapi5Speaking && platform::TheClock().now() >= state.watchdogDeadline) stalled = true;
+  if (!stalled) {
+    state.watchdog->start(kStallCheck);
+    return;
+  }
+  state.watchdog->stop();
   state.Sapi4Speaking = false;
   state.Sapi5Speaking = false;
   if (!state.engineFaultReported) {
@@ -108,12 +135,14 @@ void WatchdogFired() {
 void ArmWatchdog(std::size_t text_length) {
   SpeechState& state = State();
   if (!state.watchdog) return;
-  const auto budget = std::chrono::ceil<std::chrono::milliseconds>(
-      kWatchdogPerCharacter * static_cast<long long>(text_length) + kWatchdogGrace);
-  const auto deadline = platform::TheClock().now() + budget;
-  if (!state.watchdog->active() || deadline > state.watchdogDeadline) {
+  const auto deadline =
+      platform::TheClock().now() + kSystemVoicePerCharacter * static_cast<long long>(text_length) + kSystemVoiceGrace;
+  if (!state.watchdog->active()) {
     state.watchdogDeadline = deadline;
-    state.watchdog->start(budget);
+    state.watchdogProgress = Sapi4Progress();
+    state.watchdog->start(kStallCheck);
+  } else if (deadline > state.watchdogDeadline) {
+    state.watchdogDeadline = deadline;
   }
 }
 
@@ -142,21 +171,35 @@ void Sapi4SendText(std::string_view text) {
   if (State().central) State().central->TextData(text);
 }
 
+namespace {
+
+// The system voice, which a speech that is to go through it needs: without one the speech cannot be
+// carried out, and that is an error like any failing Speak, not silence.
+SystemVoice& TheSystemVoice() {
+  SpeechState& state = State();
+  if (!state.systemVoice) throw EngineError(resources::HostText(resources::HostTextId::SpeechServiceUnreachable));
+  return *state.systemVoice;
+}
+
+}  // namespace
+
 void Sapi5SpeakAndWait(std::string_view text) {
   SpeechState& state = State();
-  if (text.empty() || !state.systemVoice) return;
+  if (text.empty()) return;
+  SystemVoice& voice = TheSystemVoice();
   state.Sapi5Speaking = true;
-  state.systemVoice->Speak(text, kSpeakAsync);
+  try {
+    voice.Speak(text, kSpeakAsync);
+  } catch (...) {
+    state.Sapi5Speaking = false;
+    throw;
+  }
   WaitWhileSpeaking(state.Sapi5Speaking, text.size());
 }
 
-void Sapi5SpeakAsync(std::string_view text) {
-  if (State().systemVoice) State().systemVoice->Speak(text, kSpeakAsync);
-}
+void Sapi5SpeakAsync(std::string_view text) { TheSystemVoice().Speak(text, kSpeakAsync); }
 
-void Sapi5SpeakEcho(std::string_view text) {
-  if (State().systemVoice) State().systemVoice->Speak(text, kSpeakAsync | kSpeakIsXml);
-}
+void Sapi5SpeakEcho(std::string_view text) { TheSystemVoice().Speak(text, kSpeakAsync | kSpeakIsXml); }
 
 void SpeakAndWait(std::string_view text) {
   SpeechState& state = State();
@@ -198,18 +241,20 @@ void SetSpeechPitch(double value) {
   state.central->Inject("\\Pit=" + std::to_string(pitch) + "\\");
 }
 
-void StartSapi4() {
+std::string StartSapi4() {
   SpeechState& state = State();
   state.central.reset();
   state.enumerator.reset();
   state.ChosenMode.reset();
   state.RegistrationKey.reset();
-  if (!Factories().modeEngine) return;
+  if (!Factories().modeEngine) return {};
   try {
     state.enumerator = Factories().modeEngine();
-  } catch (const std::exception&) {
-    state.enumerator.reset();  // silent: the voice-mode engine is just unavailable
+  } catch (const std::exception& failure) {
+    state.enumerator.reset();
+    return failure.what();
   }
+  return {};
 }
 
 void ConnectSapi5() {

@@ -56,9 +56,11 @@ struct SpeechState {
 
   VoiceParameterView* parameterView = nullptr;
 
-  // Ends a wait whose engine never reports the end of speech.
+  // Ends a wait whose engine has stopped: no audio progress between two looks, or a system-voice wait
+  // past its budget.
   platform::UiTimer* watchdog = nullptr;
-  std::chrono::steady_clock::time_point watchdogDeadline{};
+  std::chrono::steady_clock::time_point watchdogDeadline{};  // of the system voice's wait
+  std::optional<std::uint64_t> watchdogProgress;             // the voice-mode engine's, at the last look
   int waitDepth = 0;
   bool engineFaultReported = false;
 };
@@ -86,7 +88,9 @@ void SpeakAndWait(std::string_view text);
 void SpeakAsync(std::string_view text);
 void StopSpeech();
 void SetSpeechPitch(double value);
-void StartSapi4();
+// Makes the voice-mode engine. Returns why it could not be made (the engine's own words), or nothing
+// when it was made or no engine is installed.
+std::string StartSapi4();
 void ConnectSapi5();
 void SelectVoiceMode();
 // The notify sink for the whole process; created with the voice settings window.
@@ -95,8 +99,8 @@ void CreateNotifySink();
 bool Sapi4Available();
 
 // ---- Primitives, also used by the key echo ----
-// Lets events run until the flag falls; `text_length` (characters of the speech waited for) sets how
-// long the watchdog lets the engine take: 300 ms a character and 2 s more.
+// Lets events run until the flag falls. The watchdog ends the wait when the voice-mode engine's audio
+// stops progressing, or, for the system voice, after 2 s a character of `text_length` and 5 s more.
 void WaitWhileSpeaking(const bool& flag, std::size_t text_length = 0);
 void Sapi4SendText(std::string_view text);
 void Sapi5SpeakAndWait(std::string_view text);

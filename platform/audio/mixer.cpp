@@ -80,6 +80,13 @@ void Mixer::schedule(const Command& command, std::uint64_t buffer_start, TimePoi
       m_anchored = true;
       m_anchorTime = now;
       m_anchorFrame = buffer_start + static_cast<std::uint64_t>(m_delayFrames);
+      // A start that came later than the anchor's lead (a late UI timer) would still fall before this
+      // buffer: the timeline moves with it, so the start plays now and its stop, stamped on the same
+      // timeline, keeps the tone's whole length.
+      if (frameOf(command.stamp) < buffer_start) {
+        m_anchorTime = command.stamp;
+        m_anchorFrame = buffer_start;
+      }
     }
     m_lastStartStamp = command.stamp;
     frame = frameOf(command.stamp);

@@ -2,14 +2,39 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QWidget>
+
+#include <utility>
 
 #include "platform/cp1250.h"
 
-
 namespace platform {
+
+namespace {
+
+// The keys of the numeric keypad with Num Lock on have codes of their own, whatever they type (the
+// decimal key types "," on a Czech keyboard). With Num Lock off they are the caret keys, as Windows
+// has them too; keypad Enter is Enter. 0 for any other key.
+int KeypadVirtualKey(int key) {
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return vk::kNumpad0 + (key - Qt::Key_0);
+  switch (key) {
+    case Qt::Key_Asterisk: return vk::kMultiply;
+    case Qt::Key_Plus: return vk::kAdd;
+    case Qt::Key_Minus: return vk::kSubtract;
+    case Qt::Key_Period:
+    case Qt::Key_Comma: return vk::kDecimal;
+    case Qt::Key_Slash: return vk::kDivide;
+    default: return 0;
+  }
+}
+
+}  // namespace
 
 int VirtualKeyOf(const QKeyEvent& event) {
   const int key = event.key();
+  if (event.modifiers().testFlag(Qt::KeypadModifier)) {
+    if (const int keypad = KeypadVirtualKey(key)) return keypad;
+  }
   if (key >= Qt::Key_A && key <= Qt::Key_Z) return key;  // same codes
   if (key >= Qt::Key_0 && key <= Qt::Key_9) return key;
   if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return vk::kF1 + (key - Qt::Key_F1);
@@ -84,9 +109,26 @@ namespace {
 
 quint64 IdentityOf(const QKeyEvent& event) {
   // The Qt key of a symbol key changes between press and release ("?" pressed, "/" released), so
-  // the scan code names the key; QTest and offscreen events have none.
-  return event.nativeScanCode() != 0 ? (quint64{1} << 32) | event.nativeScanCode()
-                                     : static_cast<quint64>(static_cast<unsigned>(event.key()));
+  // the scan code names the key; QTest and offscreen events have none, and there the keypad flag
+  // tells the keypad's "/" from the other one.
+  if (event.nativeScanCode() != 0) return (quint64{1} << 32) | event.nativeScanCode();
+  const quint64 keypad = event.modifiers().testFlag(Qt::KeypadModifier) ? quint64{1} << 33 : 0;
+  return keypad | static_cast<unsigned>(event.key());
+}
+
+// A modal window coming up: key events to the windows it blocks are dropped before any filter sees
+// them, and the keys held there are let go in the modal window (or not seen at all).
+bool IsModalWindowShowing(const QObject& watched, const QEvent& event) {
+  if (event.type() != QEvent::Show || !watched.isWidgetType()) return false;
+  const auto& widget = static_cast<const QWidget&>(watched);
+  return widget.isWindow() && widget.isModal();
+}
+
+// The application losing the keyboard to another one: the releases of the keys held go there.
+bool IsDeactivation(const QEvent& event) {
+  if (event.type() == QEvent::ApplicationDeactivate) return true;
+  return event.type() == QEvent::ApplicationStateChange &&
+         static_cast<const QApplicationStateChangeEvent&>(event).applicationState() != Qt::ApplicationActive;
 }
 
 }  // namespace
@@ -99,6 +141,8 @@ bool HeldKeys::held(int virtual_key) const {
   }
   return false;
 }
+
+void HeldKeys::setOnKeysLost(std::function<void()> callback) { m_onKeysLost = std::move(callback); }
 
 bool HeldKeys::eventFilter(QObject* watched, QEvent* event) {
   // Each key event reaches the filter once per receiver it is sent to; only the window-level delivery
@@ -113,8 +157,10 @@ bool HeldKeys::eventFilter(QObject* watched, QEvent* event) {
       // As of a release the key is up, as Windows reports it at WM_KEYUP.
       m_held.erase(identity);
     }
-  } else if (type == QEvent::ApplicationDeactivate) {
+  } else if (IsDeactivation(*event) || IsModalWindowShowing(*watched, *event)) {
+    // The releases of the keys held now may never reach the windows that saw them pressed.
     m_held.clear();
+    if (m_onKeysLost) m_onKeysLost();
   }
   return QObject::eventFilter(watched, event);
 }

@@ -81,6 +81,8 @@ struct EspeakEngine::Shared : std::enable_shared_from_this<EspeakEngine::Shared>
 
   // Speech of older generations is dropped, cut short and silenced. Written by the UI thread.
   std::atomic<std::uint64_t> generation{1};
+  // Synthesis callbacks so far; written by the worker. With the blocks played, the engine's progress.
+  std::atomic<std::uint64_t> synthesised{0};
 
   // Set by the worker before it takes any item.
   std::vector<VoiceMode> modes;
@@ -257,6 +259,7 @@ int EspeakEngine::Shared::Callback(short* samples, int count, espeak_EVENT* even
   auto* context = static_cast<SynthContext*>(events ? events->user_data : nullptr);
   if (!context) return 0;
   Shared& shared = *context->shared;
+  shared.synthesised.fetch_add(1, std::memory_order_relaxed);
   if (shared.stale(context->generation)) return 1;
   int done = 0;
   while (samples && done < count) {
@@ -318,6 +321,13 @@ class EspeakVoice final : public VoiceCentral {
     if (name == "Spd") SetAttribute(VoiceAttribute::Speed, value);
     else if (name == "Pit") SetAttribute(VoiceAttribute::Pitch, value);
     else if (name == "Vol") SetAttribute(VoiceAttribute::Volume, value);
+  }
+
+  std::uint64_t AudioProgress() override {
+    auto& s = *m_shared;
+    std::uint64_t played = 0;
+    s.withChannel([&](platform::SpeechChannel& c) { played = c.blocksPlayed(); });
+    return s.synthesised.load(std::memory_order_relaxed) + played;
   }
 
   std::uint32_t Register(NotifySink& sink) override {

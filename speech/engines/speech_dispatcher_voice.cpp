@@ -8,14 +8,25 @@
 #include <thread>
 
 #include "platform/cp1250.h"
+#include "resources/host_texts.h"
 #include "resources/language_texts.h"
 
 namespace speech {
 
 struct SpeechDispatcherVoice::Shared {
-  SPDConnection* connection = nullptr;
-  platform::EventPump* pump = nullptr;
+  // The connect in progress; under `mutex`, written by the connecting thread once.
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool connectDone = false;
+  bool abandoned = false;  // the voice went before the connect ended: the thread closes what it opened
+  SPDConnection* opened = nullptr;
+  std::string failure;  // libspeechd's words when it could not connect
+  std::chrono::steady_clock::time_point deadline;
+
   // UI thread only.
+  SPDConnection* connection = nullptr;  // set on first use, once the connect has succeeded
+  bool failed = false;
+  platform::EventPump* pump = nullptr;
   SystemVoiceEvents* events = nullptr;
   std::set<std::size_t> pending;  // messages sent whose end has not been reported
   std::string language;
@@ -76,57 +87,24 @@ std::string SsmlOf(std::string_view utf8_text) {
 
 std::unique_ptr<SpeechDispatcherVoice> SpeechDispatcherVoice::Connect(platform::EventPump& pump,
                                                                       std::chrono::milliseconds timeout) {
-  // The connect runs on a thread of its own, left to finish when the service does not answer in
-  // time; a connection it opens after the caller has given up is closed there.
-  struct Attempt {
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
-    bool abandoned = false;
-    SPDConnection* connection = nullptr;
-    std::string reason;
-  };
-  auto attempt = std::make_shared<Attempt>();
-  std::thread([attempt] {
+  auto shared = std::make_shared<Shared>();
+  shared->pump = &pump;
+  shared->deadline = std::chrono::steady_clock::now() + timeout;
+  std::thread([shared] {
     char* error = nullptr;
     SPDConnection* c = spd_open2("lunira", "main", nullptr, SPD_MODE_THREADED, nullptr, 1, &error);
     std::string reason = error ? error : "";
     free(error);
-    std::lock_guard lock(attempt->mutex);
-    if (attempt->abandoned) {
+    std::lock_guard lock(shared->mutex);
+    if (shared->abandoned) {
       if (c) spd_close(c);
       return;
     }
-    attempt->connection = c;
-    attempt->reason = std::move(reason);
-    attempt->done = true;
-    attempt->finished.notify_all();
+    shared->opened = c;
+    shared->failure = std::move(reason);
+    shared->connectDone = true;
+    shared->finished.notify_all();
   }).detach();
-  SPDConnection* connection = nullptr;
-  std::string reason;
-  {
-    std::unique_lock lock(attempt->mutex);
-    if (!attempt->finished.wait_for(lock, timeout, [&] { return attempt->done; })) {
-      attempt->abandoned = true;
-      throw EngineError("The speech service (speech-dispatcher) did not answer");
-    }
-    connection = attempt->connection;
-    reason = attempt->reason;
-  }
-  if (!connection) {
-    throw EngineError("The speech service (speech-dispatcher) cannot be reached" +
-                      (reason.empty() ? std::string() : ": " + platform::Utf8ToCp1250(reason)));
-  }
-  auto shared = std::make_shared<Shared>();
-  shared->connection = connection;
-  shared->pump = &pump;
-  connection->callback_begin = &OnEvent;
-  connection->callback_end = &OnEvent;
-  connection->callback_cancel = &OnEvent;
-  {
-    std::lock_guard lock(g_mutex);
-    g_current = shared;
-  }
   return std::unique_ptr<SpeechDispatcherVoice>(new SpeechDispatcherVoice(shared));
 }
 
@@ -138,20 +116,72 @@ SpeechDispatcherVoice::~SpeechDispatcherVoice() {
     if (g_current.lock() == m_shared) g_current.reset();
   }
   m_shared->events = nullptr;
-  spd_close(m_shared->connection);
+  if (m_shared->connection) {
+    spd_close(m_shared->connection);
+    return;
+  }
+  std::lock_guard lock(m_shared->mutex);
+  if (m_shared->connectDone) {
+    if (m_shared->opened) spd_close(m_shared->opened);
+  } else {
+    m_shared->abandoned = true;
+  }
 }
 
-void SpeechDispatcherVoice::SetEventInterests(SystemVoiceEvents& events) {
-  SPDConnection* c = m_shared->connection;
-  if (spd_set_notification_on(c, SPD_BEGIN) != 0 || spd_set_notification_on(c, SPD_END) != 0 ||
-      spd_set_notification_on(c, SPD_CANCEL) != 0) {
-    throw EngineError("The speech service (speech-dispatcher) refused its stream reports");
+void SpeechDispatcherVoice::SetEventInterests(SystemVoiceEvents& events) { m_shared->events = &events; }
+
+namespace {
+
+// The connection, once the connect has ended; waits for it until the deadline. Null when there is
+// none: `reason` then says why, in the interface language.
+SPDConnection* ConnectionOf(SpeechDispatcherVoice::Shared& s, std::string& reason) {
+  if (s.connection) return s.connection;
+  const std::string unreachable = resources::HostText(resources::HostTextId::SpeechServiceUnreachable);
+  if (s.failed) {
+    reason = unreachable + (s.failure.empty() ? std::string() : ": " + platform::Utf8ToCp1250(s.failure));
+    return nullptr;
   }
-  m_shared->events = &events;
+  SPDConnection* opened = nullptr;
+  {
+    std::unique_lock lock(s.mutex);
+    if (!s.finished.wait_until(lock, s.deadline, [&] { return s.connectDone; })) {
+      reason = unreachable + ": no answer";
+      return nullptr;  // still connecting: the next use waits no more, and tries again
+    }
+    opened = s.opened;
+    s.opened = nullptr;
+  }
+  if (!opened) {
+    s.failed = true;
+    reason = unreachable + (s.failure.empty() ? std::string() : ": " + platform::Utf8ToCp1250(s.failure));
+    return nullptr;
+  }
+  opened->callback_begin = &OnEvent;
+  opened->callback_end = &OnEvent;
+  opened->callback_cancel = &OnEvent;
+  if (spd_set_notification_on(opened, SPD_BEGIN) != 0 || spd_set_notification_on(opened, SPD_END) != 0 ||
+      spd_set_notification_on(opened, SPD_CANCEL) != 0) {
+    spd_close(opened);
+    s.failed = true;
+    s.failure = "it refused its stream reports";
+    reason = unreachable + ": " + s.failure;
+    return nullptr;
+  }
+  s.connection = opened;
+  return opened;
 }
+
+}  // namespace
 
 void SpeechDispatcherVoice::Speak(std::string_view cp1250_text, unsigned flags) {
   Shared& s = *m_shared;
+  if (cp1250_text.empty() && !s.connection) return;  // a purge alone: nothing can be sounding
+  std::string reason;
+  if (!ConnectionOf(s, reason)) throw EngineError(reason);
+  {
+    std::lock_guard lock(g_mutex);
+    g_current = m_shared;
+  }
   if (flags & kSpeakPurgeBeforeSpeak) spd_cancel(s.connection);
   if (cp1250_text.empty()) return;  // an empty message leaves the service stuck
   const std::string language = LanguageCode();

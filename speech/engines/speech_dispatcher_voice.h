@@ -11,15 +11,17 @@ namespace speech {
 
 class SpeechDispatcherVoice final : public SystemVoice {
  public:
-  // Connects within `timeout` (a client can hang in the connect when the service is broken).
-  // Throws EngineError when no service answers in time.
+  // Starts connecting on a thread of its own and returns at once: nothing waits for the service
+  // until the voice is first used, and then for no longer than `timeout` from now (a client can hang
+  // in the connect when the service is broken).
   static std::unique_ptr<SpeechDispatcherVoice> Connect(platform::EventPump& pump,
                                                         std::chrono::milliseconds timeout = std::chrono::seconds(5));
   ~SpeechDispatcherVoice() override;
 
   void SetEventInterests(SystemVoiceEvents& events) override;
   // Plain text unless kSpeakIsXml: then SSML, the text escaped so it is read, never obeyed. An empty
-  // text is never sent. The output language follows the interface language.
+  // text is never sent. The output language follows the interface language. Throws EngineError, in the
+  // interface language, when the service cannot be reached; a purge alone then does nothing.
   void Speak(std::string_view cp1250_text, unsigned flags) override;
 
   struct Shared;

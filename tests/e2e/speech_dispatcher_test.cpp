@@ -9,6 +9,7 @@
 #include "platform/qt/qt_services.h"
 #include "platform/qt/qt_ui_timer.h"
 #include "platform/services.h"
+#include "resources/language_texts.h"
 #include "speech/engines/speech_dispatcher_voice.h"
 #include "speech/speech_layer.h"
 #include "tests/fakes/recording_alerts.h"
@@ -101,6 +102,42 @@ TEST_F(SpeechDispatcher, AWaitEndsWhenTheSpeechModuleDiesMidMessage) {
   EXPECT_FALSE(speech::State().Sapi5Speaking);
   // Speech-dispatcher reports the end itself, or the watchdog ends the wait: well inside a minute.
   EXPECT_LT(elapsed.elapsed(), 60000);
+}
+
+// No service at the address: nothing waits for it until the voice is used, and then the use is an
+// error in the interface language, not silence.
+TEST(SpeechDispatcherAbsent, SpeakingSaysTheServiceCannotBeReached) {
+  const QByteArray previous = qgetenv("SPEECHD_ADDRESS");
+  qputenv("SPEECHD_ADDRESS", "inet_socket:127.0.0.1:9");
+  platform::QtEventPump pump;
+  RecordingEvents events;
+  auto voice = speech::SpeechDispatcherVoice::Connect(pump, 3s);
+  voice->SetEventInterests(events);
+  struct Row {
+    int language;
+    const char* message;
+  } rows[] = {
+      {resources::kEnglish, "The desktop's speech service (speech-dispatcher) cannot be reached"},
+      {resources::kCzech, "Hlasov\xE1 slu\x9E" "ba syst\xE9mu (speech-dispatcher) nen\xED dostupn\xE1"},
+  };
+  for (const Row& row : rows) {
+    resources::LanguageBase = row.language;
+    EXPECT_NO_THROW(voice->Speak("", speech::kSpeakPurgeBeforeSpeak)) << "nothing can be sounding";
+    try {
+      voice->Speak("ahoj", speech::kSpeakAsync);
+      ADD_FAILURE() << "no error";
+    } catch (const speech::EngineError& failure) {
+      EXPECT_EQ(std::string(failure.what()).rfind(row.message, 0), 0u) << failure.what();
+    }
+  }
+  EXPECT_TRUE(events.reports.empty());
+  resources::ResetLanguageState();
+  voice.reset();
+  if (previous.isNull()) {
+    qunsetenv("SPEECHD_ADDRESS");
+  } else {
+    qputenv("SPEECHD_ADDRESS", previous);
+  }
 }
 
 }  // namespace

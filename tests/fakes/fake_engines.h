@@ -38,6 +38,9 @@ class FakeVoiceCentral final : public speech::VoiceCentral {
     failIf("Inject");
     m_log.push_back("Inject(" + std::string(tag) + ")");
   }
+  std::uint64_t AudioProgress() override { return progress; }
+  // What AudioProgress reports; a test raises it while "speech is sounding".
+  std::uint64_t progress = 0;
   std::uint32_t Register(speech::NotifySink& sink) override {
     failIf("Register");
     m_sink = &sink;

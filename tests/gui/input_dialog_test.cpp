@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -16,6 +17,7 @@
 
 #include "keyboard/key_actions.h"
 #include "keyboard/keyboard_state.h"
+#include "keyboard/main_keys.h"
 #include "keyboard/tables.h"
 #include "platform/qt/qt_keys.h"
 #include "platform/qt/qt_services.h"
@@ -33,6 +35,7 @@
 namespace {
 
 using Texts = std::vector<std::string>;
+namespace vk = platform::vk;
 
 platform::WaveItem Item(const std::string& name, bool looped, std::size_t samples) {
   platform::WaveItem item;
@@ -418,6 +421,139 @@ TEST_F(InputDialog, WithoutBrailleTypedKeysEchoAtKeyDownAndAreInserted) {
     type("/");
     EXPECT_EQ(takeHeard(), Texts{}) << "the key of virtual-key code 191 has no echo";
     EXPECT_EQ(edit()->text(), "A5,/");
+  });
+}
+
+// The keypad's keys are told apart from the keys that type the same character: the code comes from the
+// key (Qt's keypad flag), the text is what it types.
+TEST(QtKeyTranslation, KeypadKeysHaveCodesOfTheirOwnAndTypeTheirCharacter) {
+  struct Row {
+    const char* name;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    const char* text;
+    int virtual_key;
+    std::string key_text;  // KeyToText, what the input line echoes
+  } rows[] = {
+      {"keypad 0", Qt::Key_0, Qt::KeypadModifier, "0", 96, "0"},
+      {"keypad 7", Qt::Key_7, Qt::KeypadModifier, "7", 103, "7"},
+      {"keypad 9", Qt::Key_9, Qt::KeypadModifier, "9", 105, "9"},
+      {"keypad *", Qt::Key_Asterisk, Qt::KeypadModifier, "*", 106, "*"},
+      {"keypad +", Qt::Key_Plus, Qt::KeypadModifier, "+", 107, "+"},
+      {"keypad -", Qt::Key_Minus, Qt::KeypadModifier, "-", 109, "-"},
+      {"keypad decimal point", Qt::Key_Period, Qt::KeypadModifier, ".", 110, "."},
+      {"keypad decimal comma of a Czech keyboard", Qt::Key_Comma, Qt::KeypadModifier, ",", 110, ","},
+      {"keypad /", Qt::Key_Slash, Qt::KeypadModifier, "/", 111, "/"},
+      {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, "\r", vk::kReturn, "\r"},
+      {"keypad 4 with Num Lock off", Qt::Key_Left, Qt::KeypadModifier, "", vk::kLeft, ""},
+      {"keypad decimal key with Num Lock off", Qt::Key_Delete, Qt::KeypadModifier, "\x7F", vk::kDelete, "\x7F"},
+      {"the / key", Qt::Key_Slash, Qt::NoModifier, "/", vk::kOemSlash, ""},
+      {"the 7 key", Qt::Key_7, Qt::NoModifier, "7", '7', "7"},
+      {"the - key", Qt::Key_Minus, Qt::NoModifier, "-", 189, "-"},
+      {"Shift+8 types *", Qt::Key_Asterisk, Qt::ShiftModifier, "*", '8', "*"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QKeyEvent event(QEvent::KeyPress, row.key, row.modifiers, QString::fromLatin1(row.text));
+    EXPECT_EQ(platform::VirtualKeyOf(event), row.virtual_key);
+    EXPECT_EQ(platform::TextOf(event), row.text);
+    EXPECT_EQ(keyboard::KeyToText(event), row.key_text);
+  }
+}
+
+// The held-key table forgets every key and calls back when their releases may go to another
+// application or be held back by a modal window; nothing else empties it.
+TEST(HeldKeysTable, ForgetsTheKeysAndCallsBackWhenTheirReleasesMayBeLost) {
+  QWidget window;
+  QWidget child(&window);
+  child.hide();
+  window.show();
+  platform::HeldKeys held;
+  int calls = 0;
+  held.setOnKeysLost([&calls] { ++calls; });
+  qApp->installEventFilter(&held);
+  const auto send_to_application = [](QEvent&& event) { QCoreApplication::sendEvent(qApp, &event); };
+  QDialog modal(&window);
+  modal.setModal(true);
+  QDialog modeless(&window);
+  struct Row {
+    const char* name;
+    std::function<void()> happen;
+    bool lost;
+  } rows[] = {
+      {"the application becomes inactive",
+       [&] { send_to_application(QApplicationStateChangeEvent(Qt::ApplicationInactive)); }, true},
+      {"the application is deactivated", [&] { send_to_application(QEvent(QEvent::ApplicationDeactivate)); }, true},
+      {"a modal dialog is shown", [&] { modal.show(); }, true},
+      {"the application becomes active", [&] { send_to_application(QApplicationStateChangeEvent(Qt::ApplicationActive)); },
+       false},
+      {"a dialog that is not modal is shown", [&] { modeless.show(); }, false},
+      {"a control inside the window is shown", [&] { child.show(); }, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    modal.hide();
+    modeless.hide();
+    child.hide();
+    calls = 0;
+    QTest::keyPress(window.windowHandle(), Qt::Key_J);
+    QTest::keyPress(window.windowHandle(), Qt::Key_Slash, Qt::KeypadModifier);
+    ASSERT_TRUE(held.held('J'));
+    ASSERT_TRUE(held.held(vk::kDivide));
+    row.happen();
+    EXPECT_EQ(calls, row.lost ? 1 : 0);
+    EXPECT_EQ(held.held('J'), !row.lost);
+    EXPECT_EQ(held.held(vk::kDivide), !row.lost);
+    QTest::keyRelease(window.windowHandle(), Qt::Key_J);
+    QTest::keyRelease(window.windowHandle(), Qt::Key_Slash, Qt::KeypadModifier);
+    EXPECT_FALSE(held.held('J'));
+    EXPECT_FALSE(held.held(vk::kDivide));
+  }
+  qApp->removeEventFilter(&held);
+}
+
+// The keypad's "/" has a code of its own, so it is echoed as the character it types, as the keypad's
+// other keys are; the other "/" key (code 191) stays silent.
+TEST_F(InputDialog, KeypadKeysEchoTheCharacterTheyType) {
+  struct Row {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* text;
+    Texts heard;
+  } rows[] = {
+      {"keypad /", Qt::Key_Slash, Qt::KeypadModifier, "/", {"echo slash"}},
+      {"keypad 7", Qt::Key_7, Qt::KeypadModifier, "7", {"echo seven"}},
+      {"keypad decimal comma", Qt::Key_Comma, Qt::KeypadModifier, ",", {"echo comma"}},
+      {"the / key", Qt::Key_Slash, Qt::NoModifier, "/", {}},
+  };
+  show([&] {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name);
+      setLine("", 0);
+      QTest::keyClick(window(), row.key, row.modifiers);
+      EXPECT_EQ(takeHeard(), row.heard);
+      EXPECT_EQ(edit()->text(), row.text);
+    }
+  });
+}
+
+// The whole path as the composition root wires it: a chord held in the edit box whose keys are let go
+// while another application has the keyboard is forgotten, and not typed at the next key release.
+TEST_F(InputDialog, AChordLetGoInAnotherApplicationIsNotTyped) {
+  keyboard::Keys().BrailleKeyboard = true;
+  held.setOnKeysLost(keyboard::ForgetChordInProgress);
+  show([&] {
+    QTest::keyPress(window(), Qt::Key_F);
+    QTest::keyPress(window(), Qt::Key_D);
+    EXPECT_EQ(takeHeard(), (Texts{"echo a", "echo b"}));
+    QApplicationStateChangeEvent away(Qt::ApplicationInactive);
+    QCoreApplication::sendEvent(qApp, &away);
+    EXPECT_FALSE(held.held('F'));
+    key(Qt::Key_Shift);
+    EXPECT_EQ(edit()->text(), "");
+    chord({Qt::Key_F});
+    EXPECT_EQ(edit()->text(), "a") << "the next chord is read whole";
   });
 }
 

@@ -6,8 +6,10 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 
 #include "keyboard/keyboard_state.h"
+#include "keyboard/main_keys.h"
 #include "keyboard/tables.h"
 #include "platform/qt/qt_services.h"
 #include "platform/services.h"
@@ -33,7 +35,8 @@ class MainWindow : public ::testing::Test {
   void SetUp() override {
     platform::InstallServices({&pump, nullptr, &alerts, &exit});
     shell::SetSettingsPath(dir.path() / "lunira.ini");
-    speech::InstallEngineFactories({[this] {
+    speech::InstallEngineFactories({[this]() -> std::unique_ptr<speech::ModeEngine> {
+                                      if (!engineFailure.empty()) throw speech::EngineError(engineFailure);
                                       return std::make_unique<fakes::FakeModeEngine>(
                                           std::vector<speech::VoiceMode>{{"1", "Czech"}}, log);
                                     },
@@ -90,7 +93,19 @@ class MainWindow : public ::testing::Test {
   fakes::RecordingSoundOutput output{std::chrono::steady_clock::now()};
   fakes::ImmediateTimer timer;
   platform::WaveBank m_bank;
-  shell::Lifetime lifetime{[] { return std::make_unique<fakes::FakeAudioDevice>(); }, [] {}};
+  // No audio device when `deviceMissing`; the silent device then stands in.
+  bool deviceMissing = false;
+  bool silentDeviceUsed = false;
+  std::string engineFailure;  // the voice-mode engine cannot start, in these words
+  shell::Lifetime lifetime{[this]() -> std::unique_ptr<platform::AudioDevice> {
+                             if (deviceMissing) throw platform::SystemError("Cannot open the sound output: no device");
+                             return std::make_unique<fakes::FakeAudioDevice>();
+                           },
+                           [this] {
+                             silentDeviceUsed = true;
+                             return std::make_unique<fakes::FakeAudioDevice>();
+                           },
+                           [] {}};
   std::unique_ptr<shell::TForm1> window;
 };
 
@@ -187,6 +202,52 @@ TEST_F(MainWindow, StartLocksSixItemsDuringTheRunAndSaysReady) {
   EXPECT_EQ(ScreenText()[0].substr(0, 6), "hotovo");
 }
 
+TEST_F(MainWindow, NoAudioDeviceIsSaidAndTheVoiceStaysAllowedOnTheSilentDevice) {
+  deviceMissing = true;
+  Start();
+  ASSERT_EQ(alerts.errors, std::vector<std::string>{"Cannot open the sound output: no device"});
+  EXPECT_TRUE(silentDeviceUsed);
+  EXPECT_TRUE(speech::Sapi4Available()) << "the voice in this process needs no device";
+  EXPECT_NE(ReadFile("lunira.ini").find("voiceallowed=1"), std::string::npos) << ReadFile("lunira.ini");
+}
+
+TEST_F(MainWindow, AVoiceThatCannotStartIsSaidInItsOwnWordsAndTheSystemVoiceSpeaksInstead) {
+  engineFailure = "espeak-ng could not start: No such file or directory";
+  shell::TForm1& w = Start();
+  ASSERT_EQ(alerts.errors.size(), 1u);
+  EXPECT_EQ(alerts.errors[0].rfind(engineFailure + "\n", 0), 0u) << alerts.errors[0];
+  EXPECT_TRUE(w.usesapi5submenu->isChecked());
+  EXPECT_TRUE(speech::State().UseSapi5);
+  EXPECT_TRUE(speech::State().SpeechReady);
+  EXPECT_EQ(ReadFile("lunira.ini").find("sapi5"), std::string::npos) << "the user's choice in the file stays";
+}
+
+TEST_F(MainWindow, ACommandAskedForAgainWhileItsTonesPlayIsIgnored) {
+  struct Row {
+    const char* name;
+    QAction* shell::TForm1::*item;
+    const char* setting;
+  } rows[] = {
+      {"the Braille keyboard", &shell::TForm1::braillekeyboarditem, "braillekeys=1"},
+      {"the system voice", &shell::TForm1::usesapi5submenu, "SAPI5=1"},
+  };
+  shell::TForm1& w = Start();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    QAction* item = w.*row.item;
+    output.calls.clear();
+    // The second press comes while the first one's tones play (their wait lets events in).
+    QTimer::singleShot(0, [item] { item->trigger(); });
+    item->trigger();
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_EQ(std::count_if(output.calls.begin(), output.calls.end(),
+                            [](const std::string& call) { return call.rfind("start", 0) == 0; }),
+              2)
+        << "one pair of tones";
+    EXPECT_NE(ReadFile("lunira.ini").find(row.setting), std::string::npos) << ReadFile("lunira.ini");
+  }
+}
+
 TEST_F(MainWindow, ExitDuringARunEndsTheProcessAtOnceAfterSavingTheMemoryImage) {
   shell::TForm1& w = Start();
   runtime::Machine().Ram[7] = 42;
@@ -234,6 +295,28 @@ TEST_F(MainWindow, KeysReachTheHandlersBeforeTheTextArea) {
   QTest::keyPress(w.windowHandle(), Qt::Key_A);
   EXPECT_FALSE(runtime::Machine().ToneActive);
   QTest::keyRelease(w.windowHandle(), Qt::Key_A);
+  qApp->removeEventFilter(&held);
+}
+
+// The whole path as the composition root wires it: the capital sign typed with J and L, whose keys
+// are let go while another application has the keyboard, still makes the next letter a capital.
+TEST_F(MainWindow, AChordLetGoInAnotherApplicationLeavesItsPrefixToTheNextChord) {
+  WriteFile("czech.ebt", "[prefixes]\n#cap=46\n[characters]\na=1\n[#cap]\nA=1\n");
+  shell::TForm1& w = Start();
+  keyboard::Keys().BrailleKeyboard = true;
+  held.setOnKeysLost(keyboard::ForgetChordInProgress);
+  qApp->installEventFilter(&held);
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  QTest::keyPress(w.windowHandle(), Qt::Key_J);
+  QTest::keyPress(w.windowHandle(), Qt::Key_L);
+  EXPECT_EQ(keyboard::Keys().ActivePrefix, "#cap");
+  QApplicationStateChangeEvent away(Qt::ApplicationInactive);
+  QCoreApplication::sendEvent(qApp, &away);
+  QTest::keyClick(w.windowHandle(), Qt::Key_F);
+  EXPECT_EQ(runtime::Machine().KeyBuffer, "A");
+  QTest::keyClick(w.windowHandle(), Qt::Key_F);
+  EXPECT_EQ(runtime::Machine().KeyBuffer, "a") << "the capital sign acts once";
   qApp->removeEventFilter(&held);
 }
 

@@ -297,6 +297,25 @@ TEST_F(ReviewWindow, OpensOverACopyOfTheScreenAndClosesEveryWayWithTheSameSounds
   }
 }
 
+TEST_F(ReviewWindow, ASecondRequestWhileTheReviewOpensOrIsOpenIsIgnored) {
+  // Down again while the opening tones play (their wait lets the keys in), and again once it is open.
+  int nested_shows = 0;
+  QTimer::singleShot(0, [&] {
+    WhenShown nested(*window, [] {});
+    review::ShowScreenReview(*window);
+    nested_shows = nested.shows;
+  });
+  const int shows = Review([&] {
+    review::ShowScreenReview(*window);
+    EXPECT_TRUE(window->isVisible());
+    Key(Qt::Key_Escape);
+  });
+  EXPECT_EQ(shows, 1);
+  EXPECT_EQ(nested_shows, 0);
+  EXPECT_EQ(log, (fakes::CallLog{"Tone(100 ms)", "TextData(Screen)", "Tone(100 ms)", "TextData(end of screen)"}));
+  EXPECT_FALSE(review::ReviewOpen);
+}
+
 TEST_F(ReviewWindow, TheMemoryImageByteAt50730Equal1KeepsTheReviewShut) {
   struct Row {
     const char* name;

@@ -174,6 +174,32 @@ TEST_F(SoundsDialog, FirstOpeningMapsTheVolumeToWholeDecibelsBeforeTheDialogShow
   }
 }
 
+TEST_F(SoundsDialog, AVolumeOutsideItsRangeInTheFileOpensAtTheNearestEnd) {
+  struct Row {
+    const char* name;
+    const char* file;
+    int position;
+  } rows[] = {
+      {"the largest number", "[sounds]\nsndvolume=2147483647\n", 100},
+      {"the largest number in hexadecimal", "[sounds]\nsndvolume=0x7fffffff\n", 100},
+      {"the smallest number", "[sounds]\nsndvolume=-2147483648\n", 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    testing_support::WriteFile(dir.path() / "lunira.ini", row.file);
+    shell::SettingsMenuChecks checks;
+    shell::LoadSettings(false, checks);
+    shell::TForm5 dialog;
+    int position = -1;
+    Open(dialog, [&] {
+      position = dialog.sndvoltrackbar->value();
+      QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    EXPECT_EQ(position, row.position);
+    EXPECT_EQ(Settings(), row.file);
+  }
+}
+
 TEST_F(SoundsDialog, OpeningTwiceWithTheSameVolumeDoesNotRunTheChangeHandlerAgain) {
   shell::TForm5 dialog;
   runtime::Machine().SoundVolume = -2550;
@@ -377,6 +403,34 @@ TEST_F(EnvironmentDialog, CreationSelectsTheFirstLanguageThenTakesTheOneFromTheF
     EXPECT_EQ(dialog.languageButtons->checkedId(), 0);
     EXPECT_EQ(resources::LanguageBase, row.base);
     EXPECT_EQ(Utf8(dialog.windowTitle()), row.title) << "captioned in the language of the file";
+  }
+}
+
+TEST_F(EnvironmentDialog, CreationOnAFileThatNamesNoLanguageOrCannotBeReadTakesCzechQuietly) {
+  struct Row {
+    const char* name;
+    std::function<void()> prepare;
+  } rows[] = {
+      {"a folder in the file's place", [this] { std::filesystem::create_directory(dir.path() / "lunira.ini"); }},
+      {"the largest number", [this] { testing_support::WriteFile(dir.path() / "lunira.ini", "[environment]\nlanguage=2147483647\n"); }},
+      {"the largest number in hexadecimal",
+       [this] { testing_support::WriteFile(dir.path() / "lunira.ini", "[environment]\nlanguage=0x7fffffff\n"); }},
+      {"between two languages", [this] { testing_support::WriteFile(dir.path() / "lunira.ini", "[environment]\nlanguage=2500\n"); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove_all(dir.path() / "lunira.ini");
+    row.prepare();
+    alerts.errors.clear();
+    resources::LanguageBase = 3000;
+    std::unique_ptr<shell::TForm3> dialog;
+    EXPECT_NO_THROW(dialog = std::make_unique<shell::TForm3>());
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->languageButtons->checkedId(), 0);
+    EXPECT_EQ(resources::LanguageBase, 1000);
+    EXPECT_EQ(Utf8(dialog->windowTitle()), "Nastavení prostředí");
+    EXPECT_EQ(Utf8(dialog->okbitbtn->text()), "&Ok") << "every caption is there";
+    EXPECT_TRUE(alerts.errors.empty()) << "start-up has said it already";
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "test_support.h"
 
@@ -103,22 +104,172 @@ TEST(IniFile, UnknownKeysAndCommentsSurviveAWrite) {
   EXPECT_EQ(ini.readInteger("other", "mine", 0), 1);
 }
 
-TEST(IniFile, AFailedWriteSaysWhereAndLeavesTheOldFileWhole) {
+TEST(IniFile, AFailedWriteSaysWhereAndWhyAndLeavesTheOldFileWhole) {
+  struct Row {
+    const char* name;
+    std::filesystem::path path;
+    const char* message;
+  } rows[] = {
+      {"a read-only file", "ro.ini", "Unable to write to ro.ini: Permission denied"},
+      {"a missing folder", "no-such-folder/s.ini", "Unable to write to no-such-folder/s.ini: No such file or directory"},
+      {"a folder in the file's place", "d.ini", "Unable to write to d.ini: Is a directory"},
+  };
   TempWorkDir dir;
   WriteFile("ro.ini", "[environment]\nlanguage=2000\n");
   ::chmod("ro.ini", 0444);
-  platform::IniFile read_only("ro.ini");
-  try {
-    read_only.writeInteger("environment", "language", 3000);
-    FAIL() << "a read-only file was written";
-  } catch (const platform::SettingsWriteError& e) {
-    EXPECT_EQ(std::string(e.what()), "Unable to write to ro.ini");
+  std::filesystem::create_directory("d.ini");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    platform::IniFile ini(row.path);
+    try {
+      ini.writeInteger("environment", "language", 3000);
+      ADD_FAILURE() << "written";
+    } catch (const platform::SettingsWriteError& e) {
+      EXPECT_EQ(std::string(e.what()), row.message);
+    }
   }
   EXPECT_EQ(ReadFile("ro.ini"), "[environment]\nlanguage=2000\n");
+  EXPECT_TRUE(std::filesystem::is_directory("d.ini"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2) << "a temporary file was left";
+}
 
-  platform::IniFile nowhere(dir.path() / "no-such-folder" / "s.ini");
-  EXPECT_THROW(nowhere.writeInteger("environment", "language", 3000), platform::SettingsWriteError);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "a temporary file was left";
+// Each layout is written through the file and read back: the new value is read, and every other
+// byte stays where it was.
+TEST(IniFile, AWriteChangesOneLineAndKeepsTheRest) {
+  struct Row {
+    const char* name;
+    std::string before;
+    const char* section;
+    const char* key;
+    const char* value;
+    std::string after;
+  } rows[] = {
+      {"a new file", "", "voice", "voiceallowed", "1", "[voice]\nvoiceallowed=1\n"},
+      {"a comment after the last key", "[a]\nx=1\n; the end\n", "a", "x", "2", "[a]\nx=2\n; the end\n"},
+      {"a new key goes after the last key, before a closing comment", "[a]\nx=1\n; the end\n", "a", "y", "5",
+       "[a]\nx=1\ny=5\n; the end\n"},
+      {"a new section goes after a closing comment", "[a]\nx=1\n; the end\n", "b", "k", "1",
+       "[a]\nx=1\n; the end\n[b]\nk=1\n"},
+      {"lines without = stay", "[a]\njust words\nx=1\nmore words\n", "a", "x", "2",
+       "[a]\njust words\nx=2\nmore words\n"},
+      {"a key stands twice: the first changes, the second stays", "[a]\nx=1\nx=2\n", "a", "X", "3",
+       "[a]\nx=3\nx=2\n"},
+      {"the key's spelling and indent stay", "[A]\n  Key = old \n", "a", "key", "new", "[A]\n  Key=new\n"},
+      {"CRLF line ends stay and are used for new lines", "[a]\r\nx=1\r\n", "a", "y", "2", "[a]\r\nx=1\r\ny=2\r\n"},
+      {"no line break at the end: a new key", "[a]\nx=1", "a", "y", "2", "[a]\nx=1\ny=2\n"},
+      {"no line break at the end: a new section", "[a]\nx=1", "b", "k", "1", "[a]\nx=1\n[b]\nk=1\n"},
+      {"a section that stands twice: its key where it is", "[a]\nx=1\n[b]\n[a]\ny=1\n", "a", "y", "2",
+       "[a]\nx=1\n[b]\n[a]\ny=2\n"},
+      {"a section that stands twice: a new key in its first block", "[a]\nx=1\n[b]\n[a]\ny=1\n", "a", "z", "3",
+       "[a]\nx=1\nz=3\n[b]\n[a]\ny=1\n"},
+      {"a commented-out key is not the key", "[a]\n;x=1\n", "a", "x", "2", "[a]\nx=2\n;x=1\n"},
+      {"a key above every section is not in the section", "x=1\n[a]\n", "a", "x", "2", "x=1\n[a]\nx=2\n"},
+      {"a header without ] is no header", "[a\nx=1\n", "a", "x", "2", "[a\nx=1\n[a]\nx=2\n"},
+      {"a header's name may follow on the next line", "[\na]\nx=1\n", "a", "x", "2", "[\na]\nx=2\n"},
+      {"a value with a line break keeps its first line", "[a]\nx=1\n", "a", "x", "one\ntwo", "[a]\nx=one\n"},
+      {"blank lines and comments between sections stay", "; head\n\n[a]\nx=1\n\n; about b\n[b]\ny=1\n", "a", "z",
+       "9", "; head\n\n[a]\nx=1\nz=9\n\n; about b\n[b]\ny=1\n"},
+      {"the UTF-8 signature stays", "\xEF\xBB\xBF[a]\nx=1\n", "a", "x", "2", "\xEF\xBB\xBF[a]\nx=2\n"},
+      {"what follows a NUL stays unread", std::string("[a]\nx=1\n\0[b]\nk=7\n", 17), "b", "k", "1",
+       std::string("[a]\nx=1\n[b]\nk=1\n\0[b]\nk=7\n", 25)},
+  };
+  TempWorkDir dir;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteFile("s.ini", row.before);
+    if (row.before.empty()) std::filesystem::remove("s.ini");
+    platform::IniFile ini("s.ini");
+    ini.writeString(row.section, row.key, row.value);
+    EXPECT_EQ(ReadFile("s.ini"), row.after);
+    const std::string value(row.value);
+    EXPECT_EQ(ini.readString(row.section, row.key, "?"), value.substr(0, value.find('\n')));
+  }
+}
+
+TEST(IniFile, ReadsWhatTheSystemsReaderReads) {
+  struct Row {
+    const char* name;
+    std::string file;
+    const char* section;
+    const char* key;
+    const char* value;  // null: the fallback
+  } rows[] = {
+      {"a key that stands twice: the first", "[a]\nx=1\nx=2\n", "a", "x", "1"},
+      {"a section that stands twice: the first key of either", "[a]\n[b]\nx=2\n[A]\nx=3\n", "a", "x", "3"},
+      {"a line without = is no key", "[a]\nx\n", "a", "x", nullptr},
+      {"a commented-out key", "[a]\n; x=1\n# x=2\n", "a", "x", nullptr},
+      {"nothing after a NUL", std::string("[a]\ny=0\n\0x=1\n", 13), "a", "x", nullptr},
+      {"an empty value", "[a]\nx=\n", "a", "x", ""},
+  };
+  TempWorkDir dir;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteFile("s.ini", row.file);
+    EXPECT_EQ(platform::IniFile("s.ini").readString(row.section, row.key, "fallback"), row.value ? row.value : "fallback");
+  }
+}
+
+TEST(IniFile, AFolderInTheFilesPlaceReadsAsEmptyAndIsNeverReplaced) {
+  TempWorkDir dir;
+  std::filesystem::create_directory("s.ini");
+  WriteFile("s.ini/inside", "mine");
+  platform::IniFile ini("s.ini");
+  EXPECT_EQ(ini.state(), platform::IniFile::State::Unreadable);
+  EXPECT_TRUE(ini.exists());
+  EXPECT_EQ(ini.readString("environment", "language", "fallback"), "fallback");
+  EXPECT_EQ(ini.readInteger("environment", "language", 1000), 1000);
+  EXPECT_TRUE(ini.readBool("voice", "voiceallowed", true));
+  try {
+    ini.writeInteger("environment", "language", 3000);
+    FAIL() << "written";
+  } catch (const platform::SettingsWriteError& e) {
+    EXPECT_EQ(std::string(e.what()), "Unable to write to s.ini: Is a directory");
+  }
+  EXPECT_EQ(ReadFile("s.ini/inside"), "mine");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(IniFile, AFileWithoutReadPermissionIsNeverReplaced) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
+  TempWorkDir dir;
+  WriteFile("s.ini", "[environment]\nlanguage=2000\n[other]\nmine=1\n");
+  ::chmod("s.ini", 0200);
+  platform::IniFile ini("s.ini");
+  EXPECT_EQ(ini.state(), platform::IniFile::State::Unreadable);
+  EXPECT_EQ(ini.readInteger("environment", "language", 1000), 1000);
+  try {
+    ini.writeInteger("environment", "language", 3000);
+    FAIL() << "written";
+  } catch (const platform::SettingsWriteError& e) {
+    EXPECT_EQ(std::string(e.what()), "Unable to write to s.ini: Permission denied");
+  }
+  ::chmod("s.ini", 0600);
+  EXPECT_EQ(ReadFile("s.ini"), "[environment]\nlanguage=2000\n[other]\nmine=1\n");
+}
+
+TEST(IniFile, ALinkedFileStaysALink) {
+  TempWorkDir dir;
+  std::filesystem::create_directory("config");
+  WriteFile("config/real.ini", "[other]\nmine=1\n");
+  std::filesystem::create_symlink("config/real.ini", "s.ini");
+  platform::IniFile ini("s.ini");
+  EXPECT_EQ(ini.state(), platform::IniFile::State::Readable);
+  ini.writeInteger("environment", "language", 3000);
+  EXPECT_TRUE(std::filesystem::is_symlink("s.ini"));
+  EXPECT_EQ(ReadFile("config/real.ini"), "[other]\nmine=1\n[environment]\nlanguage=3000\n");
+  EXPECT_EQ(ini.readInteger("environment", "language", 1000), 3000);
+}
+
+TEST(IniFile, AWritableFileInAFolderWithoutWritePermissionIsWrittenInPlace) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write into any folder";
+  TempWorkDir dir;
+  std::filesystem::create_directory("locked");
+  WriteFile("locked/s.ini", "[other]\nmine=1\n");
+  ::chmod("locked", 0555);
+  platform::IniFile ini("locked/s.ini");
+  ini.writeInteger("environment", "language", 3000);
+  EXPECT_EQ(ReadFile("locked/s.ini"), "[other]\nmine=1\n[environment]\nlanguage=3000\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("locked"), {}), 1);
 }
 
 }  // namespace

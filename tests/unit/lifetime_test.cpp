@@ -75,7 +75,7 @@ class LifetimeTest : public ::testing::Test {
                           (std::filesystem::exists("ram.dat") ? "saved" : "missing"));
           });
         },
-        [this] { log.push_back("quit"); });
+        nullptr, [this] { log.push_back("quit"); });
   }
 
   testing_support::TempWorkDir dir;
@@ -153,19 +153,36 @@ TEST_F(LifetimeTest, AMemoryImageThatCannotBeSavedIsShownAndTheEndGoesOn) {
   EXPECT_NE(std::find(log.begin(), log.end(), "device closed, ram.dat saved"), log.end());
 }
 
-TEST_F(LifetimeTest, NoDeviceKeepsItsReasonAndPlaysIntoSilence) {
-  int attempts = 0;
-  lifetime = std::make_unique<shell::Lifetime>(
-      [&attempts]() -> std::unique_ptr<platform::AudioDevice> {
-        ++attempts;
-        throw platform::SystemError("Cannot open the sound output: no device");
-      },
-      [] {});
-  EXPECT_EQ(lifetime->openDevice(), nullptr);
-  EXPECT_EQ(lifetime->openDevice(), nullptr);
-  EXPECT_EQ(attempts, 1) << "a failed device is not tried again";
-  EXPECT_EQ(lifetime->deviceFailure(), "Cannot open the sound output: no device");
-  EXPECT_FALSE(lifetime->soundOutput().plays());
+TEST_F(LifetimeTest, NoDeviceKeepsItsReasonAndTheSilentDeviceStandsIn) {
+  struct Row {
+    const char* name;
+    bool silent_device;
+  } rows[] = {{"a silent device stands in", true}, {"nothing stands in", false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    int attempts = 0;
+    fakes::FakeAudioDevice* silent = nullptr;
+    lifetime = std::make_unique<shell::Lifetime>(
+        [&attempts]() -> std::unique_ptr<platform::AudioDevice> {
+          ++attempts;
+          throw platform::SystemError("Cannot open the sound output: no device");
+        },
+        row.silent_device ? shell::Lifetime::DeviceOpener([&silent] {
+          auto device = std::make_unique<fakes::FakeAudioDevice>();
+          silent = device.get();
+          return device;
+        })
+                          : nullptr,
+        [] {});
+    platform::AudioDevice* device = lifetime->openDevice();
+    EXPECT_EQ(lifetime->openDevice(), device);
+    EXPECT_EQ(attempts, 1) << "a failed device is not tried again";
+    EXPECT_EQ(lifetime->deviceFailure(), "Cannot open the sound output: no device");
+    // The silent device plays: speech and sounds take their time on it.
+    EXPECT_EQ(device, silent);
+    EXPECT_EQ(lifetime->soundOutput().plays(), row.silent_device);
+    lifetime.reset();
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "keyboard/input_keys.h"
 #include "keyboard/key_actions.h"
 #include "keyboard/keyboard_state.h"
 #include "keyboard/tables.h"
@@ -221,6 +222,66 @@ TEST_F(BrailleKeys, WithoutATableChordsTypeNothing) {
   keyboard::ResetKeyboardTables();
   Chord("FD");
   EXPECT_EQ(Machine().KeyBuffer, "");
+}
+
+// Keys let go while another application or a modal window has the keyboard never reach FormKeyUp;
+// the held-key table forgets them and ForgetChordInProgress forgets the chord they were typing. The
+// prefix that chord selected stays in force, and the next chord starts from it.
+TEST_F(BrailleKeys, AChordReleasedOutsideTheWindowIsForgotten) {
+  struct Row {
+    const char* name;
+    std::string before;  // a whole chord typed first
+    std::string held;    // the keys pressed here and let go elsewhere
+    std::string prefix;  // in force after the forgotten chord
+    std::string next;    // the chord typed here afterwards
+    std::string typed;
+  } rows[] = {
+      {"the capital sign", "", "L", "#cap", "F", "A"},
+      {"the number sign", "", "SJKL", "#num", "FD", "2"},
+      {"a capital's chord uses the capital sign up", "L", "F", "", "F", "a"},
+      {"a number sign before a digit stays", "SJKL", "F", "#num", "FD", "2"},
+      {"a plain character", "", "FD", "", "F", "a"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    keyboard::ResetKeyboardState();
+    Keys().BrailleKeyboard = true;
+    if (!row.before.empty()) Chord(row.before);
+    for (char k : row.held) Press(k, static_cast<char>(k - 'A' + 'a'));
+    held.down.clear();
+    keyboard::ForgetChordInProgress();
+    EXPECT_EQ(Keys().ActivePrefix, row.prefix);
+    Chord(row.next);
+    EXPECT_EQ(Machine().KeyBuffer, row.typed);
+  }
+}
+
+// The input line keeps the dot string of the chord held until a key release inserts its text: after
+// the chord was forgotten, the next release (here of Shift) inserts nothing.
+TEST_F(BrailleKeys, AForgottenChordIsNotInsertedInTheInputLineAtTheNextRelease) {
+  struct Line final : keyboard::EditLine {
+    std::string text() const override { return line; }
+    std::size_t caret() const override { return line.size(); }
+    void moveCaret(std::size_t, keyboard::Selection) override {}
+    void deselect() override {}
+    void insertAtCaret(std::string_view text) override { line += text; }
+    void say(std::function<void()>) override {}
+    std::string line;
+  };
+  for (const bool forget : {false, true}) {
+    SCOPED_TRACE(forget ? "forgotten" : "not forgotten");
+    keyboard::InputKeysState state;
+    Line line;
+    for (int key : {'F', 'D'}) {
+      held.down.insert(key);
+      char ch = static_cast<char>(key - 'A' + 'a');
+      keyboard::inputeditKeyPress(state, line, ch, held);
+    }
+    held.down.clear();
+    if (forget) keyboard::ForgetChordInProgress();
+    keyboard::inputeditKeyUp(state, line, vk::kShift, {});
+    EXPECT_EQ(line.line, forget ? "" : "b");
+  }
 }
 
 // Every capital of the shipped table, in every order of its keys, after the capital sign.

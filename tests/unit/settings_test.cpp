@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <functional>
 
 #include "keyboard/keyboard_state.h"
+#include "platform/services.h"
 #include "resources/language_texts.h"
 #include "runtime/machine.h"
 #include "speech/speech_layer.h"
+#include "tests/fakes/recording_alerts.h"
 #include "test_support.h"
 
 namespace {
@@ -17,8 +23,12 @@ using testing_support::WriteFile;
 
 class Settings : public ::testing::Test {
  protected:
-  void SetUp() override { shell::SetSettingsPath(dir.path() / "prog.ini"); }
+  void SetUp() override {
+    platform::InstallServices({nullptr, nullptr, &alerts, nullptr});
+    shell::SetSettingsPath(dir.path() / "prog.ini");
+  }
   void TearDown() override {
+    platform::InstallServices({});
     shell::ResetShellSettings();
     resources::ResetLanguageState();
     speech::ResetSpeechState();
@@ -26,8 +36,53 @@ class Settings : public ::testing::Test {
     keyboard::ResetKeyboardState();
   }
   static std::string File() { return ReadFile(shell::SettingsFile().path()); }
+  // Every group read as start-up and the voice window read them.
+  static shell::SavedVoice ReadEverything(bool sapi4_voices_available, shell::SettingsMenuChecks& checks) {
+    shell::ReadLanguage();
+    shell::LoadSettings(sapi4_voices_available, checks);
+    shell::ReadVoiceAllowed();
+    return shell::ReadVoiceParameters();
+  }
+  std::string UnableToWrite(const std::string& reason) const {
+    return "Unable to write to " + (dir.path() / "prog.ini").string() + ": " + reason;
+  }
+  // What start-up and the settings windows do with a file that is there but cannot be read: every
+  // read gives the defaults without an error, every write is refused with `reason`.
+  void ExpectReadsAsDefaultsAndRefusesWrites(const std::string& reason) {
+    for (bool voices : {true, false}) {
+      SCOPED_TRACE(voices);
+      shell::SettingsMenuChecks checks;
+      ASSERT_NO_THROW(shell::ReadLanguage());
+      ASSERT_NO_THROW(shell::LoadSettings(voices, checks));
+      EXPECT_EQ(speech::State().VoiceAllowed, voices) << "as on the first start, without creating the file";
+      shell::SavedVoice voice;
+      ASSERT_NO_THROW(voice = shell::ReadVoiceParameters());
+      EXPECT_EQ(resources::LanguageBase, 1000);
+      EXPECT_EQ(runtime::Machine().SoundVolume, 0);
+      EXPECT_TRUE(runtime::Machine().SoundsEnabled);
+      EXPECT_FALSE(checks.useSapi5);
+      EXPECT_EQ(voice.person, "");
+      EXPECT_EQ(voice.volume, 255);
+      EXPECT_TRUE(alerts.errors.empty());
+    }
+    const std::function<void()> writes[] = {
+        [] { shell::SaveSettings(); },
+        [] { shell::WriteLanguage(); },
+        [] { shell::WriteSapi5(true); },
+        [] { shell::WriteVoiceSettings({"Jakub", 50, 200, 255}); },
+    };
+    for (const auto& write : writes) {
+      try {
+        write();
+        ADD_FAILURE() << "written";
+      } catch (const platform::SettingsWriteError& e) {
+        EXPECT_EQ(std::string(e.what()), UnableToWrite(reason));
+      }
+    }
+  }
 
   TempWorkDir dir;
+  fakes::RecordingAlerts alerts;
 };
 
 TEST(SettingsPath, ExtensionOfTheFileNameBecomesIni) {
@@ -69,10 +124,9 @@ TEST_F(Settings, AnExistingFileIsReadWithDefaultsAndWithoutRegardToCase) {
                      "[voice]\nsapi5=1\n[Environment]\nLanguage=3000\n",
        false, false, -2550, true, true, 3000},
       {"hexadecimal and bad values", "[environment]\nlanguage=0x7D0\n[voice]\nvoiceallowed=2\n[sounds]\n"
-                                     "lunirasounds=abc\nsndvolume=5\n",
-       true, true, 5, false, false, 2000},
-      {"letters for a language", "[environment]\nlanguage=abc\n", true, true, 0, false, false, 1000},
-      {"volume out of range is kept", "[sounds]\nsndvolume=-20000\n", true, true, -20000, false, false, 1000},
+                                     "lunirasounds=abc\nsndvolume=-5\n",
+       true, true, -5, false, false, 2000},
+      {"no value for the language", "[environment]\nlanguage=\n", true, true, 0, false, false, 1000},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -88,7 +142,89 @@ TEST_F(Settings, AnExistingFileIsReadWithDefaultsAndWithoutRegardToCase) {
     EXPECT_EQ(checks.useSapi5, row.sapi5);
     EXPECT_EQ(resources::LanguageBase, row.language);
     EXPECT_EQ(File(), row.file) << "reading writes nothing";
+    EXPECT_TRUE(alerts.errors.empty());
   }
+}
+
+// Numbers outside what their users take would overflow where they are used (the language's text ids,
+// the sounds dialog's slider position): each is kept within its range as it is read, and the file
+// stays as it is.
+TEST_F(Settings, NumbersAreKeptWithinTheirRangesWhenRead) {
+  struct Row {
+    const char* name;
+    const char* file;
+    int language;
+    std::int32_t volume;
+    long pitch, speed, voice_volume;
+    const char* language_named;  // the value the error box names; null: no error
+  } rows[] = {
+      {"the largest numbers", "[environment]\nlanguage=2147483647\n[sounds]\nsndvolume=2147483647\n"
+                              "[voice]\npitch=2147483647\nspeed=2147483647\nvolume=2147483647\n",
+       1000, 0, INT_MAX, INT_MAX, 255, "2147483647"},
+      {"the largest numbers in hexadecimal", "[environment]\nlanguage=0x7fffffff\n[sounds]\nsndvolume=0x7FFFFFFF\n"
+                                             "[voice]\nvolume=0x7fffffff\n",
+       1000, 0, 0, 0, 255, "0x7fffffff"},
+      {"the smallest numbers", "[environment]\nlanguage=-2147483648\n[sounds]\nsndvolume=-2147483648\n"
+                               "[voice]\npitch=-2147483648\nspeed=-1\nvolume=0x80000000\n",
+       1000, -10000, 0, 0, 0, "-2147483648"},
+      {"the ends of the ranges", "[environment]\nlanguage=3000\n[sounds]\nsndvolume=-10000\n"
+                                 "[voice]\npitch=0\nspeed=450\nvolume=255\n",
+       3000, -10000, 0, 450, 255, nullptr},
+      {"just outside them", "[sounds]\nsndvolume=-10001\n[voice]\nvolume=256\n", 1000, -10000, 0, 0, 255, nullptr},
+      {"between two language blocks", "[environment]\nlanguage=1500\n", 1000, 0, 0, 0, 255, "1500"},
+      {"past the last language block", "[environment]\nlanguage=4000\n", 1000, 0, 0, 0, 255, "4000"},
+      {"no language block", "[environment]\nlanguage=0\n", 1000, 0, 0, 0, 255, "0"},
+      {"letters for a language", "[environment]\nlanguage=abc\n", 1000, 0, 0, 0, 255, "abc"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    alerts.errors.clear();
+    WriteFile(shell::SettingsFile().path(), row.file);
+    shell::SettingsMenuChecks checks;
+    const shell::SavedVoice voice = ReadEverything(true, checks);
+    EXPECT_EQ(resources::LanguageBase, row.language);
+    EXPECT_EQ(runtime::Machine().SoundVolume, row.volume);
+    EXPECT_EQ(voice.pitch, row.pitch);
+    EXPECT_EQ(voice.speed, row.speed);
+    EXPECT_EQ(voice.volume, row.voice_volume);
+    // Every text of the language in force is there, the last one too.
+    EXPECT_FALSE(resources::LocalString(resources::TextId::BrailleKeyboardCommand).empty());
+    EXPECT_FALSE(resources::LocalString(resources::TextId::EchoTableName).empty());
+    if (row.language_named) {
+      EXPECT_EQ(alerts.errors, std::vector<std::string>{"The settings file " + shell::SettingsFile().path().string() +
+                                                         " names language " + row.language_named +
+                                                         ", which does not exist; Czech is used."});
+    } else {
+      EXPECT_TRUE(alerts.errors.empty());
+    }
+    EXPECT_EQ(File(), row.file) << "the file is left as it is";
+  }
+}
+
+TEST_F(Settings, TheEnvironmentDialogReadsAMissingLanguageQuietly) {
+  WriteFile(shell::SettingsFile().path(), "[environment]\nlanguage=2147483647\n");
+  resources::LanguageBase = 3000;
+  shell::ReadLanguage(shell::LanguageFallback::Quiet);
+  EXPECT_EQ(resources::LanguageBase, 1000);
+  EXPECT_TRUE(alerts.errors.empty());
+}
+
+TEST_F(Settings, AFolderInTheFilesPlaceReadsAsDefaultsAndIsNeverReplaced) {
+  std::filesystem::create_directory(shell::SettingsFile().path());
+  WriteFile(shell::SettingsFile().path() / "inside", "mine");
+  ExpectReadsAsDefaultsAndRefusesWrites("Is a directory");
+  EXPECT_EQ(ReadFile(shell::SettingsFile().path() / "inside"), "mine");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST_F(Settings, AFileWithoutReadPermissionReadsAsDefaultsAndIsNeverReplaced) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
+  const std::string text = "[environment]\nlanguage=2000\n[sounds]\nsndvolume=-3000\n";
+  WriteFile(shell::SettingsFile().path(), text);
+  ::chmod(shell::SettingsFile().path().c_str(), 0200);
+  ExpectReadsAsDefaultsAndRefusesWrites("Permission denied");
+  ::chmod(shell::SettingsFile().path().c_str(), 0600);
+  EXPECT_EQ(File(), text);
 }
 
 TEST_F(Settings, WritesGoToTheSameSectionsThatAreRead) {
@@ -147,7 +283,7 @@ TEST_F(Settings, AReadOnlyFileRaisesUnableToWriteWithTheFullPath) {
     shell::SaveSettings();
     FAIL() << "written";
   } catch (const platform::SettingsWriteError& e) {
-    EXPECT_EQ(std::string(e.what()), "Unable to write to " + (dir.path() / "prog.ini").string());
+    EXPECT_EQ(std::string(e.what()), UnableToWrite("Permission denied"));
   }
   EXPECT_TRUE(keyboard::Keys().BrailleKeyboard) << "the new value stays in force in memory";
   EXPECT_EQ(File(), "[keyboard]\nbraillekeys=0\n");

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "resources/language_texts.h"
 #include "tests/fakes/fake_engines.h"
 #include "tests/fakes/fake_sound.h"
+#include "tests/fakes/manual_clock.h"
 #include "tests/fakes/recording_alerts.h"
 #include "tests/fakes/scripted_pump.h"
 #include "platform/services.h"
@@ -205,6 +207,29 @@ TEST_F(SpeechLayer, SetSpeechPitchInjectsTheInvertedPitchTag) {
   EXPECT_TRUE(log.empty());
 }
 
+TEST_F(SpeechLayer, SpeechThroughAMissingSystemVoiceIsAnErrorNotSilence) {
+  // The system voice is chosen, but the speech service never came (no voice object at all).
+  State().UseSapi5 = true;
+  State().SpeechReady = true;
+  resources::LanguageBase = resources::kEnglish;
+  const std::function<void()> speakers[] = {
+      [] { speech::SpeakAndWait("ahoj"); },
+      [] { speech::SpeakAsync("ahoj"); },
+      [] { speech::Sapi5SpeakEcho("a"); },
+  };
+  for (const auto& speak : speakers) {
+    try {
+      speak();
+      ADD_FAILURE() << "no error";
+    } catch (const speech::EngineError& failure) {
+      EXPECT_EQ(std::string(failure.what()), "The desktop's speech service (speech-dispatcher) cannot be reached");
+    }
+    EXPECT_FALSE(State().Sapi5Speaking) << "no wait is left hanging";
+  }
+  speech::StopSpeech();  // stopping what cannot be sounding is no error
+  resources::ResetLanguageState();
+}
+
 TEST_F(SpeechLayer, SelectVoiceModeProbesEachParameterAndRegistersLast) {
   RecordingView view;
   State().parameterView = &view;
@@ -249,14 +274,15 @@ TEST_F(SpeechLayer, AParameterTheEngineLacksIsSkippedButTheTrackBarsAreEnabled) 
 
 TEST_F(SpeechLayer, SelectVoiceModeNeedsAnEnumeratorAndAChosenMode) {
   modeEngineFails = true;
-  speech::StartSapi4();  // fails silently
+  EXPECT_EQ(speech::StartSapi4(), "no enumerator") << "the engine's own words, for start-up to show";
   EXPECT_FALSE(speech::Sapi4Available());
+  EXPECT_TRUE(alerts.errors.empty());
   State().ChosenMode = speech::VoiceMode{"1", "Eva"};
   speech::SelectVoiceMode();
   EXPECT_FALSE(State().SpeechReady);
 
   modeEngineFails = false;
-  speech::StartSapi4();
+  EXPECT_EQ(speech::StartSapi4(), "");
   EXPECT_TRUE(speech::Sapi4Available());
   EXPECT_FALSE(State().ChosenMode) << "start-up forgets the chosen mode";
   speech::SelectVoiceMode();
@@ -290,23 +316,65 @@ TEST_F(SpeechLayer, EngineFailuresAreRaisedAndLeaveTheFlagsAsTheyWere) {
   EXPECT_TRUE(State().SpeechReady);
 }
 
-TEST_F(SpeechLayer, TheWatchdogEndsAWaitTheEngineNeverEndsAndSaysSoOnce) {
+TEST_F(SpeechLayer, TheWatchdogEndsAWaitOnlyWhenTheEngineHasStoppedAndSaysSoOnce) {
   speech::InstallWatchdog(&watchdog);
   OpenSapi4Voice();
-  // The engine starts speaking and then goes quiet for good.
+  auto& central = *modeEngine->lastCentral;
+  // Long numbers at the slowest rate: every look finds the audio further on, and the wait ends with
+  // the engine's own report however many looks it took.
   pump.then([&] { sink().AudioStart(0); });
+  for (int look = 0; look < 6; ++look) {
+    pump.then([&] {
+      central.progress += 7;
+      watchdog.fire();
+    });
+  }
+  pump.then([&] { sink().AudioStop(0); });
+  speech::SpeakAndWait("1234567");
+  EXPECT_TRUE(alerts.errors.empty()) << "speech still sounding is never cut";
+  EXPECT_EQ(watchdog.starts, std::vector<std::chrono::milliseconds>(7, std::chrono::seconds(3)));
+
+  // The engine starts and then goes quiet for good: the first look with no progress ends the wait.
+  pump.then([&] { sink().AudioStart(0); });
+  pump.then([&] {
+    central.progress += 1;
+    watchdog.fire();
+  });
   pump.then([&] { watchdog.fire(); });
   speech::SpeakAndWait("0123456789");
-  EXPECT_EQ(watchdog.starts, std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(5000)});
   EXPECT_FALSE(State().Sapi4Speaking);
+  EXPECT_FALSE(watchdog.active());
+  EXPECT_EQ(alerts.errors, std::vector<std::string>{speech::kEngineSilentMessage});
+}
+
+TEST_F(SpeechLayer, TheSystemVoicesWaitHasABudgetForTheSlowestSpeech) {
+  fakes::ManualClock clock;
+  platform::InstallServices({&pump, &clock, &alerts, nullptr});
+  speech::InstallWatchdog(&watchdog);
+  UseSapi5();
+  // "77": 2 s a character and 5 s more. A look within the budget lets the speech go on.
+  pump.then([&] { systemVoice->startStream(); });
+  pump.then([&] {
+    clock.advance(std::chrono::milliseconds(8900));
+    watchdog.fire();
+  });
+  pump.then([&] {
+    EXPECT_TRUE(State().Sapi5Speaking);
+    clock.advance(std::chrono::milliseconds(200));
+    watchdog.fire();
+  });
+  speech::SpeakAndWait("77");
+  EXPECT_FALSE(State().Sapi5Speaking);
   EXPECT_EQ(alerts.errors, std::vector<std::string>{speech::kEngineSilentMessage});
 
-  UseSapi5();
+  // Reported once only.
   pump.then([&] { systemVoice->startStream(); });
-  pump.then([&] { watchdog.fire(); });
+  pump.then([&] {
+    clock.advance(std::chrono::seconds(60));
+    watchdog.fire();
+  });
   speech::SpeakAndWait("x");
-  EXPECT_FALSE(State().Sapi5Speaking);
-  EXPECT_EQ(alerts.errors.size(), 1u) << "the fault is reported once";
+  EXPECT_EQ(alerts.errors.size(), 1u);
 }
 
 TEST_F(SpeechLayer, AWaitThatEndsStopsTheWatchdog) {
