@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <map>
 #include <optional>
 
 #include "platform/cp1250.h"
@@ -23,13 +24,17 @@ bool Missing(const FileRead& read) {
   return !read.opened && (read.error == std::errc::no_such_file_or_directory || read.error == std::errc::not_a_directory);
 }
 
-// Loads the file as it stands; a missing or unreadable file reads as empty.
-void Load(const std::filesystem::path& path, CSimpleIniA& ini) {
+void Configure(CSimpleIniA& ini) {
   ini.SetUnicode(false);
   ini.SetMultiKey(true);  // a key that stands twice keeps both, and the first is read
   ini.SetMultiLine(false);
   ini.SetQuotes(false);
   ini.SetSpaces(false);
+}
+
+// Loads the file as it stands; a missing or unreadable file reads as empty.
+void Load(const std::filesystem::path& path, CSimpleIniA& ini) {
+  Configure(ini);
   const FileRead read = TryReadWholeFile(path);
   if (!read.error) ini.LoadData(read.bytes.data(), read.bytes.size());
 }
@@ -128,10 +133,42 @@ std::string_view LineBreakOf(std::string_view text) {
   return at + 1 < text.size() && text[at + 1] == '\n' ? "\r\n" : "\r";
 }
 
+// What the reader makes of a text: each section's keys (names in lower case) with the value read.
+using Entries = std::map<std::pair<std::string, std::string>, std::string>;
+
+std::string LowerCase(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) c = Lower(c);
+  return lower;
+}
+
+Entries ReadEntries(std::string_view text) {
+  CSimpleIniA ini;
+  Configure(ini);
+  ini.LoadData(text.data(), text.size());
+  Entries entries;
+  CSimpleIniA::TNamesDepend sections;
+  ini.GetAllSections(sections);
+  for (const auto& section : sections) {
+    CSimpleIniA::TNamesDepend keys;
+    ini.GetAllKeys(section.pItem, keys);
+    for (const auto& key : keys) {
+      entries[{LowerCase(section.pItem), LowerCase(key.pItem)}] = ini.GetValue(section.pItem, key.pItem, "");
+    }
+  }
+  return entries;
+}
+
+// The value as the reader gives it back: without blanks around it.
+std::string_view AsRead(std::string_view value) {
+  while (!value.empty() && IsBlank(value.front())) value.remove_prefix(1);
+  while (!value.empty() && IsBlank(value.back())) value.remove_suffix(1);
+  return value;
+}
+
 // `text` with `key` of `section` set to `value`, edited as the system's writer edits the file.
-std::string WithProfileValue(std::string_view text, std::string_view section, std::string_view key,
-                             std::string_view value) {
-  value = value.substr(0, std::min(value.find_first_of(std::string_view("\r\n\0", 3)), value.size()));
+std::string EditedProfile(std::string_view text, std::string_view section, std::string_view key,
+                          std::string_view value) {
   // The reader stops at a NUL and passes over a UTF-8 signature; what follows a NUL is kept unread.
   const std::string_view readable = text.substr(0, std::min(text.find('\0'), text.size()));
   const std::size_t first = readable.starts_with(kUtf8Signature) ? kUtf8Signature.size() : 0;
@@ -182,6 +219,27 @@ std::string WithProfileValue(std::string_view text, std::string_view section, st
     result.append(text.substr(readable.size()));
   }
   return result;
+}
+
+// The edited text, checked by reading it back: the reader must find the new value and everything
+// else as before. Where the reader's quirks would take the edit differently (a "[" left open before
+// the end takes the next line as its name), SimpleIni writes the file from what it read instead.
+std::string WithProfileValue(std::string_view text, std::string_view section, std::string_view key,
+                             std::string_view value) {
+  value = value.substr(0, std::min(value.find_first_of(std::string_view("\r\n\0", 3)), value.size()));
+  const std::string edited = EditedProfile(text, section, key, value);
+  Entries expected = ReadEntries(text);
+  expected[{LowerCase(section), LowerCase(key)}] = AsRead(value);
+  if (ReadEntries(edited) == expected) return edited;
+
+  CSimpleIniA ini;
+  Configure(ini);
+  ini.LoadData(text.data(), text.size());
+  const std::string value_text(value);
+  ini.SetValue(std::string(section).c_str(), std::string(key).c_str(), value_text.c_str(), nullptr, true);
+  std::string saved;
+  ini.Save(saved);
+  return saved;
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 // section the first one counts. SimpleIni reads the file. A write changes the one line of its key (or
 // adds the key to its section, or the section to the end) and keeps every other byte as it was —
 // comments wherever they stand, lines without "=", later duplicates, line ends — as the system's own
-// writer does; SimpleIni's own writer would drop or reorder some of them. Every call reads the file
+// writer does; SimpleIni's own writer would drop or reorder some of them. Only where the reader would
+// take the edited text otherwise (a "[" left open at the end swallows what follows) does SimpleIni
+// write the file from what it read. Every call reads the file
 // afresh and every write replaces it before returning; the file is never held open. Texts are
 // Windows-1250 bytes, stored unconverted.
 #include <filesystem>

@@ -78,9 +78,10 @@ std::int32_t IntegerValue(const std::string& text) {
     if (magnitude > 0xFFFFFFFFu) throw platform::InvalidIntegerError(text);
   }
   if (hex) {
-    // Hexadecimal covers all 32 bits: $FFFFFFFF is -1.
-    const auto bits = static_cast<std::int32_t>(static_cast<std::uint32_t>(magnitude));
-    return negative ? -bits : bits;
+    // Hexadecimal covers all 32 bits: $FFFFFFFF is -1. The sign negates the 32 bits as they are, so
+    // -$80000000 stays -2147483648 (negated as a signed value it would overflow).
+    const auto bits = static_cast<std::uint32_t>(magnitude);
+    return static_cast<std::int32_t>(negative ? 0u - bits : bits);
   }
   const std::int64_t signed_value = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
   if (signed_value < INT32_MIN || signed_value > INT32_MAX) throw platform::InvalidIntegerError(text);

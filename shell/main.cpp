@@ -8,6 +8,8 @@
 #include <QProxyStyle>
 #include <QStyleFactory>
 
+#include <cstdio>
+
 #include "keyboard/input_dialog.h"
 #include "keyboard/key_actions.h"
 #include "keyboard/key_echo.h"
@@ -78,6 +80,7 @@ int main(int argc, char** argv) {
   shell::Application app(argc, argv);
   app.setStyle(new KeepAltForTheHandlers(QStyleFactory::create("Fusion")));
   platform::QtEventPump pump;
+  app.observeEvents([&pump] { pump.noteNesting(); });
   platform::QtAlerts alerts;
   platform::InstallServices({&pump, nullptr, &alerts, nullptr});
   platform::UseDetectableAutoRepeat();
@@ -154,6 +157,10 @@ int main(int argc, char** argv) {
 
   form1.show();
   const int result = app.exec();
+  // For tests that drive the program hard: how deep its event loops went.
+  if (qEnvironmentVariableIsSet("LUNIRA_REPORT_NESTING")) {
+    std::fprintf(stderr, "lunira: deepest nesting of event loops: %d\n", pump.deepestNesting());
+  }
   // The loop may also end without the close box (the session ending); the memory image is saved then
   // too, once.
   lifetime.shutDown(shell::Ending::LeaveEventLoop);

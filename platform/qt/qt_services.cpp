@@ -4,7 +4,12 @@
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QThread>
 #include <QTimer>
+
+#include <algorithm>
+
+#include <cstdio>
 
 #include "platform/cp1250.h"
 
@@ -13,9 +18,19 @@ namespace platform {
 void QtEventPump::processPending() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 void QtEventPump::waitWhile(const bool& flag) {
+  ++m_waits;
+  struct Left {
+    int& waits;
+    ~Left() { --waits; }
+  } left{m_waits};
+  noteNesting();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   while (flag) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
+
+int QtEventPump::nesting() const { return QThread::currentThread()->loopLevel() + m_waits; }
+
+void QtEventPump::noteNesting() { m_deepest = std::max(m_deepest, nesting()); }
 
 void QtEventPump::waitForEvents(std::chrono::milliseconds limit) {
   // The timer wakes the wait when nothing else does.
@@ -31,18 +46,26 @@ void QtEventPump::post(std::function<void()> fn) {
   QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
 }
 
-void QtAlerts::showError(std::string_view cp1250_text) {
-  QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), ToQString(cp1250_text),
-                  QMessageBox::Ok, m_parent);
-  box.setAccessibleName(QCoreApplication::applicationName());
+namespace {
+
+// Every box's text also goes to standard error with the program's name: a desktop launch keeps it in
+// the session's log, and a bug report can quote it.
+void ShowBox(QMessageBox::Icon icon, std::string_view cp1250_text, QWidget* parent) {
+  const QString name = QCoreApplication::applicationName();
+  const QString text = ToQString(cp1250_text);
+  std::fprintf(stderr, "%s: %s\n", name.toLocal8Bit().constData(), text.toLocal8Bit().constData());
+  std::fflush(stderr);
+  QMessageBox box(icon, name, text, QMessageBox::Ok, parent);
+  box.setAccessibleName(name);
+  box.setAccessibleDescription(text);
   box.exec();
 }
 
-void QtAlerts::showMessage(std::string_view cp1250_text) {
-  QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), ToQString(cp1250_text),
-                  QMessageBox::Ok, m_parent);
-  box.exec();
-}
+}  // namespace
+
+void QtAlerts::showError(std::string_view cp1250_text) { ShowBox(QMessageBox::Critical, cp1250_text, m_parent); }
+
+void QtAlerts::showMessage(std::string_view cp1250_text) { ShowBox(QMessageBox::NoIcon, cp1250_text, m_parent); }
 
 QString WithoutAccessMarks(const QString& caption) {
   QString plain;

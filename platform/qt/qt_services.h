@@ -16,6 +16,17 @@ class QtEventPump final : public EventPump {
   void waitWhile(const bool& flag) override;
   void waitForEvents(std::chrono::milliseconds limit) override;
   void post(std::function<void()> fn) override;
+
+  // How deep event loops are nested now: Qt's own (modal windows, the main loop) and the waits of
+  // this pump. Every event delivered notes it (noteNesting); the deepest seen is kept, so that a test
+  // can bound how far keys can drive the program into itself.
+  int nesting() const;
+  void noteNesting();
+  int deepestNesting() const { return m_deepest; }
+
+ private:
+  int m_waits = 0;    // waitWhile calls under way
+  int m_deepest = 0;  // UI thread
 };
 
 class QtAlerts final : public Alerts {

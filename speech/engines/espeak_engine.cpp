@@ -302,9 +302,11 @@ class EspeakVoice final : public VoiceCentral {
     s.withChannel([g](platform::SpeechChannel& c) { c.flushBelow(g); });
     if (s.speaking) {
       s.speaking = false;
+      // Delivered whatever resets follow: reports reach the sink in the order they were posted, so a
+      // later start still comes after this stop, and a second reset posts no stop of its own.
       auto shared = m_shared;
-      s.pump->post([shared, g] {
-        if (!shared->stale(g) && shared->sink) shared->sink->AudioStop(0);
+      s.pump->post([shared] {
+        if (shared->sink) shared->sink->AudioStop(0);
       });
     }
   }

@@ -39,13 +39,31 @@ fail() {
   exit 1
 }
 
-# The id of the first window whose name matches, waiting up to `tenths` tenths of a second; empty if none.
+# The id of the first visible window whose name matches, waiting up to `tenths` tenths of a second; empty if none.
 find_window() {
   local name=$1 tenths=$2 found=""
   for _ in $(seq 1 "$tenths"); do
-    found=$(xdotool search --name "$name" 2>/dev/null | head -1 || true)
+    found=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | head -1 || true)
     [ -n "$found" ] && break
     sleep 0.1
   done
   printf '%s' "$found"
+}
+
+# The screen as the main window (`wid`) shows it, selected with the mouse (keys would reach the
+# program's key handlers and answer its questions).
+screen_text() {
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  xdotool mousemove $((X + 6)) $((Y + 26)) mousedown 1 mousemove $((X + WIDTH - 30)) $((Y + HEIGHT - 20)) mouseup 1
+  sleep 0.3
+  xclip -o -selection primary 2>/dev/null || true
+}
+# Waits until the screen shows `pattern` after its `count`-th appearance so far (default: the first).
+wait_for_text() {
+  local pattern=$1 count=${2:-1}
+  for _ in $(seq 1 120); do
+    [ "$(screen_text | grep -c "$pattern")" -ge "$count" ] && return 0
+    sleep 0.5
+  done
+  fail "the screen never showed '$pattern'"
 }

@@ -35,23 +35,6 @@ wid=$(find_window '^lunira - ' 100)
 xdotool windowactivate --sync "$wid" 2>/dev/null || true
 xdotool windowfocus --sync "$wid"
 
-# The screen as the text area shows it, selected with the mouse (keys would reach the program's key
-# handlers and answer its questions).
-screen_text() {
-  eval "$(xdotool getwindowgeometry --shell "$wid")"
-  xdotool mousemove $((X + 6)) $((Y + 26)) mousedown 1 mousemove $((X + WIDTH - 30)) $((Y + HEIGHT - 20)) mouseup 1
-  sleep 0.3
-  xclip -o -selection primary 2>/dev/null || true
-}
-# Waits until the screen shows `pattern` after its `count`-th appearance so far (default: the first).
-wait_for_text() {
-  local pattern=$1 count=${2:-1}
-  for _ in $(seq 1 120); do
-    [ "$(screen_text | grep -c "$pattern")" -ge "$count" ] && return 0
-    sleep 0.5
-  done
-  fail "the screen never showed '$pattern'"
-}
 wait_for_dialog() {
   [ -n "$(find_window '^Vlož data$' 300)" ] || fail "the input dialog did not open"
 }

@@ -154,6 +154,16 @@ TEST_F(EspeakEngine, AudioResetSilencesTheNextBufferAndReportsTheEnd) {
   EXPECT_GT(SpokenSeconds("znovu"), 0.2);
 }
 
+TEST_F(EspeakEngine, ResetsInQuickSuccessionStillReportTheEnd) {
+  // Two keys, each stopping the speech, before the first stop's report has been delivered.
+  voice->TextData(testing_support::W("Dlouhá věta, kterou dvě klávesy za sebou přeruší."));
+  PumpUntilReports(1);
+  voice->AudioReset();
+  voice->AudioReset();
+  PumpUntilReports(2);
+  EXPECT_EQ(sink.reports, (std::vector<std::string>{"start", "stop"})) << "the end of speech is never lost";
+}
+
 TEST_F(EspeakEngine, SpeedTagsChangeHowLongSpeechLasts) {
   const std::string text = testing_support::W("jedna dva tři čtyři pět šest sedm osm");
   voice->Inject("\\Spd=450\\");

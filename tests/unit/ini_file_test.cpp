@@ -186,6 +186,20 @@ TEST(IniFile, AWriteChangesOneLineAndKeepsTheRest) {
   }
 }
 
+// "[" left open at the end takes whatever follows as its name, so a section added after it would be
+// lost to the reader: such a file is written as SimpleIni writes what it read, and stays readable.
+TEST(IniFile, AHeaderLeftOpenAtTheEndStillTakesANewSection) {
+  TempWorkDir dir;
+  WriteFile("s.ini", "[a]\nx=1\nx=2\n[");
+  platform::IniFile ini("s.ini");
+  ini.writeInteger("b", "k", 7);
+  EXPECT_EQ(ini.readInteger("b", "k", 0), 7);
+  EXPECT_EQ(ini.readInteger("a", "x", 0), 1);
+  ini.writeInteger("a", "x", 3);
+  EXPECT_EQ(ini.readInteger("a", "x", 0), 3);
+  EXPECT_EQ(ini.readInteger("b", "k", 0), 7);
+}
+
 TEST(IniFile, ReadsWhatTheSystemsReaderReads) {
   struct Row {
     const char* name;

@@ -58,6 +58,9 @@ TEST_F(Numbers, TextValueReadsLikeBasicsVal) {
       {"09", 9},       {"%FF", 255},  {"%1F", 31},  {"12 ", 0},     {"abc", 0},      {"", 0},
       {"1.5E2", 150},  {"1.5e2", 150}, {"  7", 7},  {"-2.5", -2.5}, {"+3", 3},       {"1e", 0},
       {"1,5", 0},      {"14", 14},    {"1.5E-1", 0.15}, {".", 0},  {"-", 0},        {"1..2", 0},
+      // "%" spans all 32 bits, and a sign negates them as they stand.
+      {"%FFFFFFFF", -1}, {"-%1", -1}, {"-%FFFFFFFF", 1}, {"%80000000", -2147483648.0},
+      {"-%80000000", -2147483648.0}, {"-%7FFFFFFF", -2147483647.0},
   };
   Machine().DecimalSeparator = ',';  // must not matter
   for (const Row& row : rows) {

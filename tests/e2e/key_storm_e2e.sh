@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# A storm of keys on the real program under Xvfb (inside scripts/with-audio --speech): EVENTS random
+# key events (20,000 unless given) at a high rate while games run — letters, digits, Space, Enter,
+# Esc, arrows, F-keys, Braille chords with the Braille keyboard on, the menu shortcuts, Alt with a
+# letter — then a check that the program still answers: Ctrl+S starts a game whose first question is
+# shown and heard. It records and asserts: the process alive, resident memory grown by less than 10 %,
+# the threads bounded, and the deepest nesting of event loops (the program reports it at its end)
+# under a bound.
+#
+# Left out of the storm, because they end the program or silence it by design (the final check needs
+# it running and speaking): Alt+F4, the Program menu (Alt+P: its Exit), Tab (the input dialog's exit
+# button), F10, the sounds and voice windows (Ctrl+D, Ctrl+H, the Settings menu's Alt+S: they turn the
+# voice off or down).
+#
+#   key_storm_e2e.sh PROGRAM CLOSE_WINDOW DATA_DIR OUTPUT_DIR [EVENTS]
+set -euo pipefail
+
+program=$1
+close_window=$2
+data=$3
+out=$4
+events=${5:-20000}
+mkdir -p "$out"
+
+# The deepest nesting the program may reach: the main loop (1), a run's wait for speech or a tone (1),
+# a modal window over it — the input dialog, the screen review or a settings window (1) — with its own
+# wait for speech or a tone (1), an error or message box (1) and the wait its speech or a key sets off
+# inside it (1), and one more for a wait that a key handler nests in another wait. Deeper means the
+# keys can drive the program into itself without end.
+readonly max_nesting=8
+readonly max_threads=24
+
+source "$(dirname "$0")/desktop.sh"
+make_work_folder "$program" "$data"
+cleanup() {
+  kill "${app:-}" "${rec:-}" 2>/dev/null || true
+  kill "${xvfb:-}" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+on_failure() { [ -f "$out/program.log" ] && tail -20 "$out/program.log" | sed 's/^/  program: /' >&2; }
+start_display
+
+(cd "$work" && exec env LUNIRA_REPORT_NESTING=1 ./lunira) >"$out/program.log" 2>&1 &
+app=$!
+wid=$(find_window '^lunira - ' 100)
+[ -n "$wid" ] || fail "no main window"
+xdotool windowactivate --sync "$wid" 2>/dev/null || true
+xdotool windowfocus --sync "$wid" 2>/dev/null || true
+
+rss() { awk '/^VmRSS/ {print $2}' "/proc/$app/status"; }
+threads() { awk '/^Threads/ {print $2}' "/proc/$app/status"; }
+
+# One game played through first, so that what a game allocates once is in the baseline.
+xdotool key ctrl+s
+wait_for_text 'chceš pravidlá?'
+xdotool key space
+wait_for_text 'chceš kódy?'
+xdotool key space
+[ -n "$(find_window '^Vlož data$' 300)" ] || fail "the input dialog did not open"
+sleep 1
+xdotool type --delay 150 10
+xdotool key Return
+sleep 4
+xdotool key space   # ends the game at the first shot
+sleep 12
+xdotool key space   # no more games
+sleep 4
+baseline_rss=$(rss)
+baseline_threads=$(threads)
+xdotool key ctrl+b  # the Braille keyboard on: the dot keys type chords from here on
+
+keys=(a b c d e f g h i j k l m n o p q r s t u v w x y z 0 1 2 3 4 5 6 7 8 9 comma apostrophe period
+      space space space Return Return Escape Escape Up Down Left Right Up Down Home End BackSpace Delete
+      F1 F2 F3 F4 F5 F6 F7 F8 F9 F11 F12 ctrl+s ctrl+s ctrl+b ctrl+e ctrl+p alt+Up
+      alt+a alt+b alt+c alt+d alt+f alt+g alt+k alt+l alt+x KP_Divide KP_7 KP_Enter)
+dots=(f d s j k l)
+script="$out/storm.xdo"
+sent=0
+batch=0
+peak_threads=$baseline_threads
+while [ "$sent" -lt "$events" ]; do
+  : >"$script"
+  for _ in $(seq 1 100); do
+    if [ $((RANDOM % 6)) = 0 ]; then
+      # A chord: two or three dot keys down together, then up.
+      chord=("${dots[RANDOM % 6]}" "${dots[RANDOM % 6]}" "${dots[RANDOM % 6]}")
+      count=$((2 + RANDOM % 2))
+      for ((i = 0; i < count; i++)); do echo "keydown ${chord[i]}" >>"$script"; done
+      for ((i = 0; i < count; i++)); do echo "keyup ${chord[i]}" >>"$script"; done
+      sent=$((sent + 2 * count))
+    else
+      echo "key --delay 2 ${keys[RANDOM % ${#keys[@]}]}" >>"$script"
+      sent=$((sent + 2))  # a press and a release
+    fi
+  done
+  kill -0 "$app" 2>/dev/null || fail "the program ended during the storm, after $sent key events"
+  xdotool "$script" 2>/dev/null || true
+  batch=$((batch + 1))
+  if [ $((batch % 10)) = 0 ]; then
+    now=$(threads)
+    [ "$now" -gt "$peak_threads" ] && peak_threads=$now
+  fi
+done
+sleep 2
+kill -0 "$app" 2>/dev/null || fail "the program ended after the storm"
+
+# Back to a known place: every window closed and no run under way. The input dialog is answered with
+# 10 (typed, or as Braille chords when the storm left the Braille keyboard on), a game is ended with
+# Space at its first shot and another game declined, any other window closed with Esc.
+chord() {
+  for k in "$@"; do xdotool keydown "$k"; sleep 0.05; done
+  for k in "$@"; do xdotool keyup "$k"; sleep 0.05; done
+  sleep 0.3
+}
+other_window() { xdotool search --onlyvisible --name '.' getwindowname %@ 2>/dev/null | grep -v '^lunira - ' | head -1 || true; }
+settle() {
+  local settled=0 answers=0
+  for _ in $(seq 1 80); do
+    window=$(other_window)
+    if [ "$window" = "Vlož data" ]; then
+      xdotool key --delay 50 Home shift+End Delete
+      # Typed, or as chords: which one the Braille keyboard the storm left takes is found by trying.
+      answers=$((answers + 1))
+      if [ $((answers % 2)) = 1 ]; then
+        xdotool type --delay 100 10
+      else
+        chord s j k l; chord f; chord d j k
+      fi
+      xdotool key Return
+    elif [ -n "$window" ]; then
+      xdotool key Escape
+    elif screen_text | grep -v '^ *$' | tail -1 | grep -q 'hotovo'; then
+      settled=1
+      break
+    else
+      xdotool key space
+    fi
+    sleep 1
+  done
+  [ "$settled" = 1 ] || fail "the program did not come back to its main window ($1)"
+  sleep 2
+}
+settle "after the storm"
+final_rss=$(rss)
+final_threads=$(threads)
+[ "$final_threads" -gt "$peak_threads" ] && peak_threads=$final_threads
+
+xdotool windowactivate --sync "$wid" 2>/dev/null || true
+xdotool windowfocus --sync "$wid" 2>/dev/null || true
+parec --raw --format=s16le --channels=1 --rate=48000 --latency-msec=10 >"$out/greeting.raw" &
+rec=$!
+before=$(screen_text | grep -c 'chceš pravidlá?' || true)
+xdotool key ctrl+s
+wait_for_text 'chceš pravidlá?' $((before + 1))
+sleep 3
+kill "$rec" 2>/dev/null || true
+wait "$rec" 2>/dev/null || true
+rms=$(sox -t raw -r 48000 -e signed -b 16 -c 1 "$out/greeting.raw" -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}')
+awk -v r="$rms" 'BEGIN { exit !(r > 0.005) }' || fail "the greeting after the storm was not heard (RMS $rms)"
+settle "after the greeting"
+
+"$close_window" "$wid"
+for _ in $(seq 1 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app" 2>/dev/null && fail "the close box did not end the program"
+status=0
+wait "$app" || status=$?
+nesting=$(awk -F': ' '/deepest nesting of event loops/ {print $3}' "$out/program.log")
+
+growth=$(awk -v a="$baseline_rss" -v b="$final_rss" 'BEGIN { printf "%.1f", (b - a) * 100 / a }')
+echo "key_storm_e2e: $sent key events; resident memory ${baseline_rss} kB -> ${final_rss} kB (${growth} %);" \
+     "threads ${baseline_threads} -> ${final_threads}, at most ${peak_threads}; deepest nesting ${nesting:-?};" \
+     "exit status $status"
+[ "$status" = 0 ] || fail "exit status $status after the storm"
+[ -n "$nesting" ] || fail "the program reported no nesting"
+[ "$nesting" -le "$max_nesting" ] || fail "event loops nested $nesting deep (bound $max_nesting)"
+awk -v g="$growth" 'BEGIN { exit !(g < 10) }' || fail "resident memory grew by $growth %"
+[ "$peak_threads" -le "$max_threads" ] || fail "$peak_threads threads (bound $max_threads)"
+echo "key_storm_e2e: passed"

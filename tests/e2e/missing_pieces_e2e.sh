@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# The real program with a piece missing or broken, under Xvfb with real keys (inside
+# scripts/with-audio --speech). Each start must come up, say what is wrong (the box's text also goes
+# to standard error), keep speaking where it can, and end cleanly:
+# - no audio device: the box says so, and a game still goes from question to question (its speech
+#   plays on the silent device and its waits end);
+# - espeak-ng's data missing: espeak-ng's own words, and the desktop's speech service speaks instead;
+# - the system voice chosen but the speech service unreachable: no box and no wait at start; Start
+#   says the service cannot be reached;
+# - the offscreen platform: the program starts, and SIGTERM ends it with its memory image saved.
+#
+#   missing_pieces_e2e.sh PROGRAM CLOSE_WINDOW DATA_DIR OUTPUT_DIR
+set -euo pipefail
+
+program=$1
+close_window=$2
+data=$3
+out=$4
+mkdir -p "$out"
+
+source "$(dirname "$0")/desktop.sh"
+make_work_folder "$program" "$data"
+empty_folder=$(mktemp -d /tmp/lunira-empty.XXXXXX)
+cleanup() {
+  kill "${app:-}" 2>/dev/null || true
+  kill "${xvfb:-}" 2>/dev/null || true
+  rm -rf "$work" "$empty_folder"
+}
+trap cleanup EXIT
+on_failure() { [ -f "$out/program.log" ] && sed 's/^/  program: /' "$out/program.log" >&2; }
+start_display
+
+# Starts the program afresh (no settings file unless `settings` is given) with the environment given.
+start() {
+  local settings=$1
+  shift
+  rm -f "$work/lunira.ini" "$work/ram.dat"
+  [ -n "$settings" ] && printf '%s\n' "$settings" >"$work/lunira.ini"
+  (cd "$work" && exec env "$@" ./lunira) >"$out/program.log" 2>&1 &
+  app=$!
+}
+# Answers the error box (a window named as the program) with Enter, after checking what it said.
+answer_box() {
+  local said=$1 box
+  box=$(find_window '^lunira$' 150)
+  [ -n "$box" ] || fail "no error box for '$said'"
+  grep -q "^lunira: .*$said" "$out/program.log" || fail "standard error does not hold '$said'"
+  xdotool windowfocus --sync "$box" 2>/dev/null || true
+  xdotool key Return
+  for _ in $(seq 1 50); do
+    [ -z "$(xdotool search --onlyvisible --name '^lunira$' 2>/dev/null)" ] && return 0
+    sleep 0.1
+  done
+  fail "Enter did not close the box for '$said'"
+}
+main_window() {
+  wid=$(find_window '^lunira - ' 100)
+  [ -n "$wid" ] || fail "no main window"
+  xdotool windowactivate --sync "$wid" 2>/dev/null || true
+  xdotool windowfocus --sync "$wid" 2>/dev/null || true
+}
+# The first two questions of a game, each answered with Space once it is on the screen: the second
+# comes only when the first one's speech has ended.
+first_questions() {
+  xdotool key ctrl+s
+  wait_for_text 'chceš pravidlá?'
+  xdotool key space
+  wait_for_text 'chceš kódy?'
+}
+end_cleanly() {
+  local way=$1 status=0
+  "$close_window" "$wid"
+  for _ in $(seq 1 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$app" 2>/dev/null && fail "$way: the program did not end"
+  wait "$app" || status=$?
+  [ "$status" = 0 ] || fail "$way: exit status $status"
+  [ "$(stat -c %s "$work/ram.dat" 2>/dev/null)" = 65536 ] || fail "$way: no memory image"
+  echo "missing_pieces_e2e: $way: passed"
+}
+
+start "" SDL_AUDIODRIVER=nosuchdriver
+answer_box "Cannot start the sound output"
+main_window
+grep -q 'voiceallowed=1' "$work/lunira.ini" || fail "no audio device wrote voiceallowed=0"
+first_questions
+end_cleanly "no audio device"
+
+start "" ESPEAK_DATA_PATH="$empty_folder"
+answer_box "espeak-ng could not start"
+main_window
+first_questions
+end_cleanly "espeak-ng data missing"
+
+start $'[voice]\nSAPI5=1' SPEECHD_ADDRESS=inet_socket:127.0.0.1:9
+main_window
+[ -z "$(find_window '^lunira$' 20)" ] || fail "a box at start-up although nothing was spoken yet"
+xdotool key ctrl+s
+answer_box "speech-dispatcher"
+end_cleanly "speech service unreachable"
+
+rm -f "$work/ram.dat"
+(cd "$work" && exec env QT_QPA_PLATFORM=offscreen ./lunira) >"$out/program.log" 2>&1 &
+app=$!
+sleep 3
+kill -0 "$app" 2>/dev/null || fail "the offscreen start ended by itself"
+kill -TERM "$app"
+status=0
+wait "$app" || status=$?
+[ "$status" = 0 ] || fail "offscreen: SIGTERM gave exit status $status"
+[ "$(stat -c %s "$work/ram.dat" 2>/dev/null)" = 65536 ] || fail "offscreen: SIGTERM saved no memory image"
+echo "missing_pieces_e2e: offscreen platform: passed"
+echo "missing_pieces_e2e: passed"
