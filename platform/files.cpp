@@ -75,24 +75,6 @@ std::filesystem::path FolderOf(const std::filesystem::path& target) {
   return target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
 }
 
-// A writer holds a lock on its temporary file from creation until it is renamed or removed, so an
-// unlocked one was left by a writer that was killed.
-void RemoveAbandonedTemporaries(const std::filesystem::path& target) {
-  const std::string name = target.filename().string();
-  std::error_code ec;
-  std::filesystem::directory_iterator entry(FolderOf(target), ec);
-  for (; !ec && entry != std::filesystem::directory_iterator(); entry.increment(ec)) {
-    if (!IsTemporaryNameOf(entry->path().filename().string(), name)) continue;
-    const int fd = ::open(entry->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) continue;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      ::unlink(entry->path().c_str());
-    }
-    ::close(fd);
-  }
-}
-
 // The temporary file of one replacement, beside its target and locked while it exists. Dropped
 // before it is renamed into place, it is removed: no failure leaves it behind.
 class TemporaryFile {
@@ -182,6 +164,24 @@ bool FolderTakesNoTemporary(const std::error_code& failure) {
 }
 
 }  // namespace
+
+// A writer holds a lock on its temporary file from creation until it is renamed or removed, so an
+// unlocked one was left by a writer that was killed.
+void RemoveAbandonedTemporaries(const std::filesystem::path& target) {
+  const std::string name = target.filename().string();
+  std::error_code ec;
+  std::filesystem::directory_iterator entry(FolderOf(target), ec);
+  for (; !ec && entry != std::filesystem::directory_iterator(); entry.increment(ec)) {
+    if (!IsTemporaryNameOf(entry->path().filename().string(), name)) continue;
+    const int fd = ::open(entry->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      ::unlink(entry->path().c_str());
+    }
+    ::close(fd);
+  }
+}
 
 std::error_code WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
   std::filesystem::path target = path;

@@ -16,6 +16,10 @@ namespace platform {
 // killed are removed on the way (one still being written by another process is locked and kept).
 std::error_code WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
+// Removes the temporary files of `target` that a writer left when it was killed (unlocked ones);
+// start-up calls it for the files it keeps, so no such file outlives the next start.
+void RemoveAbandonedTemporaries(const std::filesystem::path& target);
+
 // Truncates the existing file `path` and writes `bytes` into it: not crash-safe, for a file whose
 // folder cannot take a temporary file. Never creates the file. Returns the failure, if any.
 std::error_code WriteFileInPlace(const std::filesystem::path& path, std::string_view bytes);

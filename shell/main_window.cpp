@@ -16,6 +16,7 @@
 #include "keyboard/main_keys.h"
 #include "keyboard/tables.h"
 #include "platform/cp1250.h"
+#include "platform/files.h"
 #include "platform/qt/guard.h"
 #include "platform/qt/qt_services.h"
 #include "platform/services.h"
@@ -177,6 +178,9 @@ void TForm1::startUp() {
     speech.SpeechReady = usesapi5submenu->isChecked();
     Voicesubmenu->setEnabled(speech.VoiceAllowed && !usesapi5submenu->isChecked());
 
+    // What a killed earlier run left half-written is gone before anything is read or written anew.
+    platform::RemoveAbandonedTemporaries("ram.dat");
+    platform::RemoveAbandonedTemporaries(SettingsFile().path());
     machine.Ram.fill(0);
     runtime::LoadRam();
 

@@ -16,7 +16,7 @@ make_work_folder() {
 start_display() {
   local fd_file
   fd_file=$(mktemp /tmp/lunira-display.XXXXXX)
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fd_file" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fd_file" >"${out:-/tmp}/xvfb.log" 2>&1 &
   xvfb=$!
   for _ in $(seq 1 100); do
     [ -s "$fd_file" ] && break
@@ -30,6 +30,22 @@ start_display() {
   for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
   echo "e2e: Xvfb on $DISPLAY does not answer" >&2
   exit 1
+}
+
+# Starts the program in the work folder with the environment given (VAR=value ...), its output in
+# "$out/program.log", and sets `app`. Now and then Xvfb refuses a client that connects right after
+# many others have come and gone; such a start (the program never ran) is tried again.
+launch() {
+  for _ in 1 2 3; do
+    (cd "$work" && exec env "$@" ./lunira) >"$out/program.log" 2>&1 &
+    app=$!
+    sleep 0.3
+    if ! kill -0 "$app" 2>/dev/null && grep -q 'could not connect to display' "$out/program.log"; then
+      wait "$app" || true
+      continue
+    fi
+    return 0
+  done
 }
 
 fail() {

@@ -40,8 +40,7 @@ start_program() {
   inotifywait -q -m -e moved_to -e close_write --format '%e %f' "$work" >"$out/writes.log" 2>/dev/null &
   watch=$!
   sleep 0.2
-  (cd "$work" && exec ./lunira) >"$out/program.log" 2>&1 &
-  app=$!
+  launch
   wid=$(find_window '^lunira - ' 100)
   [ -n "$wid" ] || fail "no main window"
   xdotool windowactivate --sync "$wid" 2>/dev/null || true

@@ -22,12 +22,16 @@ out=$4
 events=${5:-20000}
 mkdir -p "$out"
 
-# The deepest nesting the program may reach: the main loop (1), a run's wait for speech or a tone (1),
-# a modal window over it — the input dialog, the screen review or a settings window (1) — with its own
-# wait for speech or a tone (1), an error or message box (1) and the wait its speech or a key sets off
-# inside it (1), and one more for a wait that a key handler nests in another wait. Deeper means the
-# keys can drive the program into itself without end.
-readonly max_nesting=8
+# The deepest nesting the program may reach. Fixed levels: the main loop (1), a run's wait for speech
+# or a tone (1), a modal window over it — the input dialog, the screen review or a settings window
+# (1) — and an error or message box (1), each with the wait its own speech or tone sets off (up to 2).
+# On top of these, a key's echo waits for its speech inside the wait of the key before it while that
+# one is still spoken: one level for each key typed within an echo's length, which at this storm's
+# rate has come to 2 to 4 (measured: 7 over 2,000 events, 9 over 20,000). The bound leaves room for
+# that and still catches a window that opens inside itself: each such opening adds three levels (its
+# modal loop, its tones' and its speech's waits), so the six nested screen reviews a storm once
+# produced came to more than 18.
+readonly max_nesting=12
 readonly max_threads=24
 
 source "$(dirname "$0")/desktop.sh"
@@ -41,8 +45,7 @@ trap cleanup EXIT
 on_failure() { [ -f "$out/program.log" ] && tail -20 "$out/program.log" | sed 's/^/  program: /' >&2; }
 start_display
 
-(cd "$work" && exec env LUNIRA_REPORT_NESTING=1 ./lunira) >"$out/program.log" 2>&1 &
-app=$!
+launch LUNIRA_REPORT_NESTING=1
 wid=$(find_window '^lunira - ' 100)
 [ -n "$wid" ] || fail "no main window"
 xdotool windowactivate --sync "$wid" 2>/dev/null || true

@@ -36,8 +36,7 @@ start() {
   shift
   rm -f "$work/lunira.ini" "$work/ram.dat"
   [ -n "$settings" ] && printf '%s\n' "$settings" >"$work/lunira.ini"
-  (cd "$work" && exec env "$@" ./lunira) >"$out/program.log" 2>&1 &
-  app=$!
+  launch "$@"
 }
 # Answers the error box (a window named as the program) with Enter, after checking what it said.
 answer_box() {

@@ -27,8 +27,7 @@ start_display
 
 parec --raw --format=s16le --channels=1 --rate=48000 --latency-msec=10 >"$out/capture.raw" &
 rec=$!
-(cd "$work" && exec ./lunira) >"$out/program.log" 2>&1 &
-app=$!
+launch
 
 wid=$(find_window '^lunira - ' 100)
 [ -n "$wid" ] || fail "no main window"
