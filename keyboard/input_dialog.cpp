@@ -241,7 +241,7 @@ void TForm2::exitprogrambtnEnter() { announceButton(*exitprogrambtn); }
 void TForm2::announceButton(const QPushButton& button) {
   speech::StopSpeech();
   m_state.AnnounceEntry = true;
-  speech::SpeakAndWait(platform::FromQString(button.text()));
+  speech::SpeakAndWait(platform::SpokenCaption(button.text()));
 }
 
 void TForm2::exitprogrambtnClick() {

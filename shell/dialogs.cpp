@@ -45,7 +45,7 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
   resources::TResourceLocalizer::ListLanguages(languages);
   for (const auto& [name, id] : languages) {
     auto* button = new QRadioButton(platform::ToQString(name), languagergroup);
-    button->setAccessibleName(button->text());
+    button->setAccessibleName(platform::WithoutAccessMarks(button->text()));
     languageButtons->addButton(button, static_cast<int>(m_ids.size()));
     group_layout->addWidget(button);
     m_ids.push_back(id);
@@ -70,7 +70,7 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
 void TForm3::caption() {
   setWindowTitle(Text(TextId::EnvironmentCaption));
   languagergroup->setTitle(Text(TextId::LanguageGroup));
-  languagergroup->setAccessibleName(Text(TextId::LanguageGroup));
+  languagergroup->setAccessibleName(platform::WithoutAccessMarks(Text(TextId::LanguageGroup)));
   okbitbtn->setText(Text(TextId::OkButton));
   cancelbitbtn->setText(Text(TextId::CancelButton));
 }
@@ -148,7 +148,7 @@ TForm5::TForm5(QWidget* parent) : QDialog(parent) {
   voicecheckbox->setText(Text(TextId::UseVoiceCheck));
   lunirasoundschk->setText(Text(TextId::LunirasoundsCheck));
   sndvolstatic->setText(Text(TextId::SoundVolumeLabel));
-  sndvoltrackbar->setAccessibleName(Text(TextId::SoundVolumeLabel));
+  sndvoltrackbar->setAccessibleName(platform::WithoutAccessMarks(Text(TextId::SoundVolumeLabel)));
   okbitbtn->setText(Text(TextId::OkButton));
   cancelbitbtn->setText(Text(TextId::CancelButton));
 }

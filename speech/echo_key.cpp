@@ -30,7 +30,7 @@ void EchoKey(std::string_view text) {
     Sapi5SpeakEcho(*echo);
   } else {
     Sapi4SendText(*echo);
-    WaitWhileSpeaking(State().Sapi4Speaking, echo->size());
+    WaitWhileSpeaking(State().Sapi4Speaking, *echo);
   }
 }
 

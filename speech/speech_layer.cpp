@@ -97,7 +97,8 @@ namespace {
 // speech that is still sounding, however slow or long. The system voice plays through the speech
 // service, out of sight: its wait gets a budget as long as the slowest speech of the text could take.
 constexpr auto kStallCheck = std::chrono::seconds(3);
-constexpr auto kSystemVoicePerCharacter = std::chrono::seconds(2);
+constexpr auto kSystemVoicePerDigit = std::chrono::seconds(2);
+constexpr auto kSystemVoicePerCharacter = std::chrono::milliseconds(400);
 constexpr auto kSystemVoiceGrace = std::chrono::seconds(5);
 
 std::optional<std::uint64_t> Sapi4Progress() {
@@ -132,11 +133,17 @@ void WatchdogFired() {
   }
 }
 
-void ArmWatchdog(std::size_t text_length) {
+std::chrono::milliseconds SystemVoiceBudget(std::string_view text) {
+  std::chrono::milliseconds budget = kSystemVoiceGrace;
+  for (char c : text) budget += c >= '0' && c <= '9' ? kSystemVoicePerDigit : kSystemVoicePerCharacter;
+  return budget;
+}
+
+void ArmWatchdog(std::string_view text) {
   SpeechState& state = State();
   if (!state.watchdog) return;
   const auto deadline =
-      platform::TheClock().now() + kSystemVoicePerCharacter * static_cast<long long>(text_length) + kSystemVoiceGrace;
+      platform::TheClock().now() + SystemVoiceBudget(text);
   if (!state.watchdog->active()) {
     state.watchdogDeadline = deadline;
     state.watchdogProgress = Sapi4Progress();
@@ -153,9 +160,9 @@ void InstallWatchdog(platform::UiTimer* timer) {
   if (timer) timer->setHandler(&WatchdogFired);
 }
 
-void WaitWhileSpeaking(const bool& flag, std::size_t text_length) {
+void WaitWhileSpeaking(const bool& flag, std::string_view text) {
   SpeechState& state = State();
-  ArmWatchdog(text_length);
+  ArmWatchdog(text);
   ++state.waitDepth;
   try {
     platform::ThePump().waitWhile(flag);
@@ -194,7 +201,7 @@ void Sapi5SpeakAndWait(std::string_view text) {
     state.Sapi5Speaking = false;
     throw;
   }
-  WaitWhileSpeaking(state.Sapi5Speaking, text.size());
+  WaitWhileSpeaking(state.Sapi5Speaking, text);
 }
 
 void Sapi5SpeakAsync(std::string_view text) { TheSystemVoice().Speak(text, kSpeakAsync); }
@@ -207,7 +214,7 @@ void SpeakAndWait(std::string_view text) {
     Sapi5SpeakAndWait(text);
   } else if (state.VoiceAllowed && !text.empty()) {
     Sapi4SendText(text);
-    WaitWhileSpeaking(state.Sapi4Speaking, text.size());
+    WaitWhileSpeaking(state.Sapi4Speaking, text);
   }
 }
 

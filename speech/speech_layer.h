@@ -99,9 +99,11 @@ void CreateNotifySink();
 bool Sapi4Available();
 
 // ---- Primitives, also used by the key echo ----
-// Lets events run until the flag falls. The watchdog ends the wait when the voice-mode engine's audio
-// stops progressing, or, for the system voice, after 2 s a character of `text_length` and 5 s more.
-void WaitWhileSpeaking(const bool& flag, std::size_t text_length = 0);
+// Lets events run until the flag falls (the speech of `text`). The watchdog ends the wait when the
+// voice-mode engine's audio stops progressing, or, for the system voice, after as long as the slowest
+// speech of `text` could take: 2 s a digit (numbers are read out in words), 0.4 s any other character,
+// and 5 s more.
+void WaitWhileSpeaking(const bool& flag, std::string_view text = {});
 void Sapi4SendText(std::string_view text);
 void Sapi5SpeakAndWait(std::string_view text);
 void Sapi5SpeakAsync(std::string_view text);

@@ -100,8 +100,10 @@ TForm4::TForm4(VoiceStore& store, QWidget* parent) : QDialog(parent), m_store(st
   vyberhlasbitbtn->setText(platform::ToQString(LocalString(TextId::ChooseVoiceButton)));
   closebitbtn->setText(platform::ToQString(LocalString(TextId::CloseButton)));
   for (QWidget* w : std::initializer_list<QWidget*>{voicelist, pitchtb, speedtb, volumetb}) {
-    w->setAccessibleName(w == voicelist ? voicestatic->text() : w == pitchtb ? pitchstatic->text()
-                                                           : w == speedtb ? speedstatic->text() : volumestatic->text());
+    w->setAccessibleName(platform::WithoutAccessMarks(w == voicelist ? voicestatic->text()
+                                                      : w == pitchtb ? pitchstatic->text()
+                                                      : w == speedtb ? speedstatic->text()
+                                                                     : volumestatic->text()));
   }
   m_store.readVoiceAllowed();
   if (State().VoiceAllowed) FillVoiceList();
@@ -174,12 +176,12 @@ void TForm4::trackBarChange(QSlider* bar, const char* tag, int multiplier) {
 
 void TForm4::trackBarEnter(QSlider* bar, QLabel* label) {
   if (windowActive() && State().central) State().central->AudioReset();
-  SpeakAndWait(Cp(label->text()) + " " + std::to_string(bar->value()));
+  SpeakAndWait(platform::SpokenCaption(label->text()) + " " + std::to_string(bar->value()));
 }
 
 void TForm4::buttonEnter(QPushButton* button) {
   if (windowActive() && State().central) State().central->AudioReset();
-  SpeakAndWait(Cp(button->text()));
+  SpeakAndWait(platform::SpokenCaption(button->text()));
 }
 
 bool TForm4::eventFilter(QObject* watched, QEvent* event) {
@@ -189,7 +191,7 @@ bool TForm4::eventFilter(QObject* watched, QEvent* event) {
         if (VoiceDialogShown) {
           if (windowActive() && State().central) State().central->AudioReset();
           const std::string name = voicelist->currentItem() ? Cp(voicelist->currentItem()->text()) : "";
-          SpeakAndWait(Cp(voicestatic->text()) + " " + name);
+          SpeakAndWait(platform::SpokenCaption(voicestatic->text()) + " " + name);
         }
       } else if (watched == pitchtb) {
         trackBarEnter(pitchtb, pitchstatic);
@@ -214,7 +216,7 @@ void TForm4::showEvent(QShowEvent* event) {
 void TForm4::FormActivate() {
   SpeakAndWait(LocalString(TextId::VoiceCaption));
   const std::string name = voicelist->currentItem() ? Cp(voicelist->currentItem()->text()) : "";
-  SpeakAndWait(Cp(voicestatic->text()) + " " + name);
+  SpeakAndWait(platform::SpokenCaption(voicestatic->text()) + " " + name);
   VoiceDialogShown = true;
 }
 

@@ -76,6 +76,8 @@ QString WithoutAccessMarks(const QString& caption) {
   return plain;
 }
 
+std::string SpokenCaption(const QString& caption) { return FromQString(WithoutAccessMarks(caption)); }
+
 QString ToQString(std::string_view cp1250_text) { return QString::fromStdString(Cp1250ToUtf8(cp1250_text)); }
 
 std::string FromQString(const QString& text) { return Utf8ToCp1250(text.toStdString()); }

@@ -44,6 +44,8 @@ class QtAlerts final : public Alerts {
 // A caption as it is spoken and named to screen readers: without its access-key marks, "&&" standing
 // for one "&".
 QString WithoutAccessMarks(const QString& caption);
+// The same, as the speech engines get it (Windows-1250).
+std::string SpokenCaption(const QString& caption);
 
 // UTF-8 edge helpers for widgets.
 QString ToQString(std::string_view cp1250_text);

@@ -198,17 +198,17 @@ TEST_F(InputDialog, TheFirstEntryIsSilentAndEveryLaterEntrySpeaksTheControl) {
     EXPECT_TRUE(form->state().AnnounceEntry);
     key(Qt::Key_Tab);
     EXPECT_EQ(focused(), "Enterbitbtn");
-    EXPECT_EQ(takeHeard(), Texts{"&OK"});
+    EXPECT_EQ(takeHeard(), Texts{"OK"});
     key(Qt::Key_Tab);
     EXPECT_EQ(focused(), "exitprogrambtn");
-    EXPECT_EQ(takeHeard(), Texts{"E&xit program"});
+    EXPECT_EQ(takeHeard(), Texts{"Exit program"});
     key(Qt::Key_Tab);
     EXPECT_EQ(focused(), "inputedit");
     EXPECT_EQ(takeHeard(), Texts{"empty line"});
     setLine("12, 34", 0);
     key(Qt::Key_Tab);
     key(Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_EQ(takeHeard(), (Texts{"&OK", "12, 34"}));
+    EXPECT_EQ(takeHeard(), (Texts{"OK", "12, 34"}));
   });
   EXPECT_FALSE(form->state().AnnounceEntry) << "closing clears it";
 
@@ -657,6 +657,27 @@ TEST_F(InputDialog, AnotherPrefixStaysInForceIntoTheNextShowing) {
     chord({Qt::Key_F});
     EXPECT_EQ(edit()->text(), "1 a") << "the space chord ends it";
   });
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SpokenCaption, LosesTheAccessMarkAndKeepsADoubledOneAsOne) {
+  struct Row {
+    const char* caption;
+    const char* spoken;  // Windows-1250
+  } rows[] = {
+      {"&OK", "OK"},
+      {"E&xit program", "Exit program"},
+      {"Ná&pověda", "N\xE1pov\xEC" "da"},
+      {"Fish && Chips", "Fish & Chips"},
+      {"A last &", "A last &"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.caption);
+    EXPECT_EQ(platform::SpokenCaption(QString::fromUtf8(row.caption)), row.spoken);
+  }
 }
 
 }  // namespace
