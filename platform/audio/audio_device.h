@@ -7,9 +7,28 @@
 
 namespace platform {
 
+// Every command goes straight into the device's mixer, which the device renders.
 class AudioDevice : public SoundOutput {
  public:
   virtual Mixer& mixer() = 0;
+
+  bool plays() const override { return true; }
+  VoiceId start(const WaveItem& item, double rate, bool loop, int gain_cdb, TimePoint stamp) final {
+    return mixer().start(item, rate, loop, gain_cdb, stamp);
+  }
+  void stopVoice(VoiceId voice, TimePoint stamp) final { mixer().stopVoice(voice, stamp); }
+  void stopItem(const WaveItem& item, TimePoint stamp) final { mixer().stopItem(item, stamp); }
+  void stopItemNow(const WaveItem& item) final { mixer().stopItemNow(item); }
+};
+
+// A mixer that someone else renders (a test, a benchmark) as an audio device.
+class MixerOutput final : public AudioDevice {
+ public:
+  explicit MixerOutput(Mixer& mixer) : m_mixer(mixer) {}
+  Mixer& mixer() override { return m_mixer; }
+
+ private:
+  Mixer& m_mixer;
 };
 
 }  // namespace platform

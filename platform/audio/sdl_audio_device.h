@@ -19,14 +19,6 @@ class SdlAudioDevice final : public AudioDevice {
   Mixer& mixer() override { return *m_mixer; }
   int periodFrames() const { return m_period; }
 
-  bool plays() const override { return true; }
-  VoiceId start(const WaveItem& item, double rate, bool loop, int gain_cdb, TimePoint stamp) override {
-    return m_mixer->start(item, rate, loop, gain_cdb, stamp);
-  }
-  void stopVoice(VoiceId voice, TimePoint stamp) override { m_mixer->stopVoice(voice, stamp); }
-  void stopItem(const WaveItem& item, TimePoint stamp) override { m_mixer->stopItem(item, stamp); }
-  void stopItemNow(const WaveItem& item) override { m_mixer->stopItemNow(item); }
-
  private:
   SdlAudioDevice() = default;
   static void Callback(void* self, unsigned char* stream, int length);

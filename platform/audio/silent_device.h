@@ -18,13 +18,6 @@ class SilentDevice final : public AudioDevice {
   SilentDevice& operator=(const SilentDevice&) = delete;
 
   Mixer& mixer() override { return m_mixer; }
-  bool plays() const override { return true; }
-  VoiceId start(const WaveItem& item, double rate, bool loop, int gain_cdb, TimePoint stamp) override {
-    return m_mixer.start(item, rate, loop, gain_cdb, stamp);
-  }
-  void stopVoice(VoiceId voice, TimePoint stamp) override { m_mixer.stopVoice(voice, stamp); }
-  void stopItem(const WaveItem& item, TimePoint stamp) override { m_mixer.stopItem(item, stamp); }
-  void stopItemNow(const WaveItem& item) override { m_mixer.stopItemNow(item); }
 
  private:
   void run();

@@ -28,20 +28,4 @@ class NullSoundOutput final : public SoundOutput {
   void stopItemNow(const WaveItem&) override {}
 };
 
-// Commands straight into a mixer; the caller renders it (the audio device, or a test).
-class MixerOutput : public SoundOutput {
- public:
-  explicit MixerOutput(Mixer& mixer) : m_mixer(mixer) {}
-  bool plays() const override { return true; }
-  VoiceId start(const WaveItem& item, double rate, bool loop, int gain_cdb, TimePoint stamp) override {
-    return m_mixer.start(item, rate, loop, gain_cdb, stamp);
-  }
-  void stopVoice(VoiceId voice, TimePoint stamp) override { m_mixer.stopVoice(voice, stamp); }
-  void stopItem(const WaveItem& item, TimePoint stamp) override { m_mixer.stopItem(item, stamp); }
-  void stopItemNow(const WaveItem& item) override { m_mixer.stopItemNow(item); }
-
- private:
-  Mixer& m_mixer;
-};
-
 }  // namespace platform

@@ -76,14 +76,6 @@ class FakeAudioDevice final : public platform::AudioDevice {
     if (m_onClose) m_onClose();
   }
   platform::Mixer& mixer() override { return m_mixer; }
-  bool plays() const override { return true; }
-  platform::VoiceId start(const platform::WaveItem& item, double rate, bool loop, int gain_cdb,
-                          platform::TimePoint stamp) override {
-    return m_mixer.start(item, rate, loop, gain_cdb, stamp);
-  }
-  void stopVoice(platform::VoiceId voice, platform::TimePoint stamp) override { m_mixer.stopVoice(voice, stamp); }
-  void stopItem(const platform::WaveItem& item, platform::TimePoint stamp) override { m_mixer.stopItem(item, stamp); }
-  void stopItemNow(const platform::WaveItem& item) override { m_mixer.stopItemNow(item); }
 
  private:
   std::function<void()> m_onClose;

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "platform/audio/mixer.h"
-#include "platform/audio/sound_output.h"
+#include "platform/audio/audio_device.h"
 #include "runtime/tones.h"
 #include "runtime_fixture.h"
 #include "tests/fakes/fake_sound.h"
