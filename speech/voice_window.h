@@ -56,7 +56,6 @@ class TForm4 final : public QDialog, public VoiceParameterView {  // prescribed 
   bool windowActive() const;
   VoiceStore& m_store;
   std::vector<VoiceMode> m_modes;
-  bool m_activated = false;
 };
 
 }  // namespace speech
