@@ -50,7 +50,6 @@ mode_t Mode(const fs::path& path) {
   return st.st_mode & 07777;
 }
 
-bool Root() { return ::geteuid() == 0; }
 
 // Files may grow to `bytes` and no further: a write past it fails with EFBIG, as on a full disk.
 class FileSizeLimit {
@@ -243,8 +242,9 @@ TEST(ReplaceFile, ANameTooLongForATemporaryNameIsWrittenInPlace) {
 }
 
 TEST(ReplaceFile, AWritableFileInAFolderWithoutWritePermissionIsWrittenInPlace) {
-  if (Root()) GTEST_SKIP() << "root may write into any folder";
   TempWorkDir dir;
+  testing_support::AsOrdinaryUser user(dir.path());
+  ASSERT_TRUE(user.ok());
   fs::create_directory("locked");
   WriteFile("locked/s.ini", "old");
   WriteFile("locked/ro.ini", "keep");
@@ -324,8 +324,9 @@ TEST(TryReadWholeFile, TellsMissingFromUnreadableWithoutThrowing) {
 }
 
 TEST(TryReadWholeFile, AFileWithoutReadPermissionIsUnreadable) {
-  if (Root()) GTEST_SKIP() << "root reads any file";
   TempWorkDir dir;
+  testing_support::AsOrdinaryUser user(dir.path());
+  ASSERT_TRUE(user.ok());
   WriteFile("secret", "x");
   ::chmod("secret", 0200);
   const platform::FileRead read = platform::TryReadWholeFile("secret");

@@ -244,8 +244,9 @@ TEST(IniFile, AFolderInTheFilesPlaceReadsAsEmptyAndIsNeverReplaced) {
 }
 
 TEST(IniFile, AFileWithoutReadPermissionIsNeverReplaced) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
   TempWorkDir dir;
+  testing_support::AsOrdinaryUser user(dir.path());
+  ASSERT_TRUE(user.ok());
   WriteFile("s.ini", "[environment]\nlanguage=2000\n[other]\nmine=1\n");
   ::chmod("s.ini", 0200);
   platform::IniFile ini("s.ini");
@@ -275,8 +276,9 @@ TEST(IniFile, ALinkedFileStaysALink) {
 }
 
 TEST(IniFile, AWritableFileInAFolderWithoutWritePermissionIsWrittenInPlace) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write into any folder";
   TempWorkDir dir;
+  testing_support::AsOrdinaryUser user(dir.path());
+  ASSERT_TRUE(user.ok());
   std::filesystem::create_directory("locked");
   WriteFile("locked/s.ini", "[other]\nmine=1\n");
   ::chmod("locked", 0555);

@@ -218,7 +218,8 @@ TEST_F(Settings, AFolderInTheFilesPlaceReadsAsDefaultsAndIsNeverReplaced) {
 }
 
 TEST_F(Settings, AFileWithoutReadPermissionReadsAsDefaultsAndIsNeverReplaced) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
+  testing_support::AsOrdinaryUser user(dir.path());
+  ASSERT_TRUE(user.ok());
   const std::string text = "[environment]\nlanguage=2000\n[sounds]\nsndvolume=-3000\n";
   WriteFile(shell::SettingsFile().path(), text);
   ::chmod(shell::SettingsFile().path().c_str(), 0200);

@@ -1,5 +1,6 @@
 #pragma once
 // Shared helpers of the unit tests: a private working directory, and Windows-1250 literals.
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -36,6 +37,35 @@ class TempWorkDir {
  private:
   std::filesystem::path m_dir;
   std::filesystem::path m_previous;
+};
+
+// Permission checks do not apply to root, and the tests run as root on CI: this runs the rest of a
+// scope as the ordinary user "nobody" (the effective ids only, put back when the scope ends), with
+// `folder` handed to that user. For anyone but root it does nothing.
+class AsOrdinaryUser {
+ public:
+  explicit AsOrdinaryUser(const std::filesystem::path& folder) {
+    if (::geteuid() != 0) return;
+    if (::chown(folder.c_str(), kNobody, kNobody) != 0 || ::setegid(kNobody) != 0) return;
+    if (::seteuid(kNobody) != 0) {
+      [[maybe_unused]] const int back = ::setegid(0);
+      return;
+    }
+    m_switched = true;
+  }
+  ~AsOrdinaryUser() {
+    if (!m_switched) return;
+    [[maybe_unused]] const int uid = ::seteuid(0);
+    [[maybe_unused]] const int gid = ::setegid(0);
+  }
+  AsOrdinaryUser(const AsOrdinaryUser&) = delete;
+  AsOrdinaryUser& operator=(const AsOrdinaryUser&) = delete;
+  // Whether permission checks now apply.
+  bool ok() const { return m_switched || ::geteuid() != 0; }
+
+ private:
+  static constexpr uid_t kNobody = 65534;
+  bool m_switched = false;
 };
 
 inline void WriteFile(const std::filesystem::path& path, std::string_view bytes) {
