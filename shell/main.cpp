@@ -80,7 +80,9 @@ int main(int argc, char** argv) {
   shell::Application app(argc, argv);
   app.setStyle(new KeepAltForTheHandlers(QStyleFactory::create("Fusion")));
   platform::QtEventPump pump;
-  app.observeEvents([&pump] { pump.noteNesting(); });
+  // For tests that drive the program hard: how deep its event loops go, noted at every event.
+  const bool report_nesting = qEnvironmentVariableIsSet("LUNIRA_REPORT_NESTING");
+  if (report_nesting) app.observeEvents([&pump] { pump.noteNesting(); });
   platform::QtAlerts alerts;
   platform::InstallServices({&pump, nullptr, &alerts, nullptr});
   platform::UseDetectableAutoRepeat();
@@ -157,8 +159,7 @@ int main(int argc, char** argv) {
 
   form1.show();
   const int result = app.exec();
-  // For tests that drive the program hard: how deep its event loops went.
-  if (qEnvironmentVariableIsSet("LUNIRA_REPORT_NESTING")) {
+  if (report_nesting) {
     std::fprintf(stderr, "lunira: deepest nesting of event loops: %d\n", pump.deepestNesting());
   }
   // The loop may also end without the close box (the session ending); the memory image is saved then

@@ -176,9 +176,11 @@ SPDConnection* ConnectionOf(SpeechDispatcherVoice::Shared& s, std::string& reaso
 void SpeechDispatcherVoice::Speak(std::string_view cp1250_text, unsigned flags) {
   Shared& s = *m_shared;
   if (cp1250_text.empty() && !s.connection) return;  // a purge alone: nothing can be sounding
+  const bool first_use = !s.connection;
   std::string reason;
   if (!ConnectionOf(s, reason)) throw EngineError(reason);
-  {
+  if (first_use) {
+    // From now on the callbacks of the connection find this voice.
     std::lock_guard lock(g_mutex);
     g_current = m_shared;
   }

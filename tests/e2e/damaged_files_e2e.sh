@@ -17,15 +17,9 @@ mkdir -p "$out"
 source "$(dirname "$0")/desktop.sh"
 make_work_folder "$program" "$data"
 originals=$(mktemp -d /tmp/lunira-originals.XXXXXX)
+to_remove+=("$originals")
 cp "$data"/sounds.dat "$data"/czech.ebt "$data"/czech.eky "$originals"/
 head -c 65536 /dev/urandom >"$originals/ram.dat"
-cleanup() {
-  kill -KILL "${app:-}" 2>/dev/null || true
-  kill "${xvfb:-}" 2>/dev/null || true
-  rm -rf "$work" "$originals"
-}
-trap cleanup EXIT
-on_failure() { [ -f "$out/program.log" ] && sed 's/^/  program: /' "$out/program.log" >&2; }
 export SDL_AUDIODRIVER=dummy SPEECHD_ADDRESS=inet_socket:127.0.0.1:9
 start_display
 

@@ -1,6 +1,18 @@
 # Sourced by the end-to-end scripts: a private X display and the window helpers they share.
-# The script that sources it sets `out` (where a failure's screenshot goes) and may define
-# `on_failure` to print more.
+# The script that sources it sets `out` (where a failure's screenshot and the program's output go).
+# When the script ends, however it ends, what it started (`app`, `rec`, `watch`, the X server) is
+# stopped and its folders (`work` and those in `to_remove`) are removed.
+
+to_remove=()
+cleanup() {
+  kill -KILL "${app:-}" 2>/dev/null || true
+  kill "${rec:-}" "${watch:-}" "${xvfb:-}" 2>/dev/null || true
+  rm -rf "${work:-}" "${to_remove[@]}"
+}
+trap cleanup EXIT
+
+# What a failure prints of the program's output.
+on_failure() { [ -f "$out/program.log" ] && tail -20 "$out/program.log" | sed 's/^/  program: /' >&2 || true; }
 
 # A private folder with the data files and a copy of the program: the settings file lives beside the
 # executable, so a private copy keeps it private. Sets `work`.
@@ -51,7 +63,7 @@ launch() {
 fail() {
   echo "$(basename "$0" .sh): FAILED: $*" >&2
   import -window root "$out/failure.png" 2>/dev/null || true
-  if declare -F on_failure >/dev/null; then on_failure; fi
+  on_failure
   exit 1
 }
 

@@ -21,13 +21,6 @@ rounds=${5:-20}
 mkdir -p "$out"
 source "$(dirname "$0")/desktop.sh"
 make_work_folder "$program" "$data"
-cleanup() {
-  kill "${app:-}" "${watch:-}" 2>/dev/null || true
-  kill "${xvfb:-}" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-on_failure() { [ -f "$out/program.log" ] && sed 's/^/  program: /' "$out/program.log" >&2; }
 start_display
 
 # A random pause between `low` and `high` seconds.

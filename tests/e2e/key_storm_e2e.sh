@@ -36,13 +36,6 @@ readonly max_threads=24
 
 source "$(dirname "$0")/desktop.sh"
 make_work_folder "$program" "$data"
-cleanup() {
-  kill "${app:-}" "${rec:-}" 2>/dev/null || true
-  kill "${xvfb:-}" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-on_failure() { [ -f "$out/program.log" ] && tail -20 "$out/program.log" | sed 's/^/  program: /' >&2; }
 start_display
 
 launch LUNIRA_REPORT_NESTING=1

@@ -16,11 +16,6 @@ mkdir -p "$out"
 
 source "$(dirname "$0")/desktop.sh"
 make_work_folder "$program" "$data"
-cleanup() {
-  kill -KILL "${app:-}" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy SPEECHD_ADDRESS=inet_socket:127.0.0.1:9
 head -c 65536 /dev/urandom >"$out/ram.original"

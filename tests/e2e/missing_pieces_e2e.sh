@@ -21,13 +21,7 @@ mkdir -p "$out"
 source "$(dirname "$0")/desktop.sh"
 make_work_folder "$program" "$data"
 empty_folder=$(mktemp -d /tmp/lunira-empty.XXXXXX)
-cleanup() {
-  kill "${app:-}" 2>/dev/null || true
-  kill "${xvfb:-}" 2>/dev/null || true
-  rm -rf "$work" "$empty_folder"
-}
-trap cleanup EXIT
-on_failure() { [ -f "$out/program.log" ] && sed 's/^/  program: /' "$out/program.log" >&2; }
+to_remove+=("$empty_folder")
 start_display
 
 # Starts the program afresh (no settings file unless `settings` is given) with the environment given.

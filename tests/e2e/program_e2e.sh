@@ -17,12 +17,6 @@ out=$3
 mkdir -p "$out"
 source "$(dirname "$0")/desktop.sh"
 make_work_folder "$program" "$data"
-cleanup() {
-  kill "${app:-}" "${rec:-}" 2>/dev/null || true
-  kill "${xvfb:-}" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
 start_display
 
 parec --raw --format=s16le --channels=1 --rate=48000 --latency-msec=10 >"$out/capture.raw" &

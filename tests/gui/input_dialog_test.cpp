@@ -30,6 +30,7 @@
 #include "speech/speech_layer.h"
 #include "tests/fakes/fake_engines.h"
 #include "tests/fakes/fake_sound.h"
+#include "tests/fakes/small_keyboard_tables.h"
 #include "tests/fakes/manual_clock.h"
 
 namespace {
@@ -63,7 +64,7 @@ class InputDialog : public ::testing::Test {
         "sounds.dat");
     runtime::InstallSound({&bank, &sound, &toneTimer});
 
-    FillTables();
+    fakes::FillSmallKeyboardTables();
     keyboard::Actions().showScreenReview = [this] { log.push_back("screen review"); };
     keyboard::Actions().endProgram = [this] { log.push_back("end program"); };
     qApp->installEventFilter(&held);
@@ -81,28 +82,6 @@ class InputDialog : public ::testing::Test {
     runtime::ResetMachineState();
     resources::ResetLanguageState();
     platform::InstallServices({});
-  }
-
-  // Dots 1 = F, 2 = D, 3 = S, 4 = J, 5 = K, 6 = L.
-  static void FillTables() {
-    keyboard::KeyboardTables& t = keyboard::Tables();
-    t.PrefixTable[1] = {"#cap", "46"};
-    t.PrefixTable[2] = {"#num", "3456"};
-    t.PrefixCount = 2;
-    const keyboard::brlchartype chars[] = {
-        {"", "a", "1"}, {"", "b", "12"}, {"", "ch", "14"}, {"#cap", "A", "1"}, {"#num", "1", "1"}, {"#num", "2", "12"},
-    };
-    int slot = 1;
-    for (const auto& c : chars) t.CharTable[slot++] = c;
-    t.CharCount = static_cast<std::uint8_t>(slot - 1);
-    const std::pair<char, const char*> echoes[] = {
-        {'a', "echo a"}, {'b', "echo b"}, {'c', "echo c"}, {'A', "echo big a"}, {'1', "echo one"},
-        {'2', "echo two"}, {'3', "echo three"}, {'4', "echo four"}, {'5', "echo five"}, {' ', "echo space"},
-        {',', "echo comma"}, {'x', "echo x"}, {'y', "echo y"}, {'7', "echo seven"}, {'/', "echo slash"},
-        {'\t', "echo tab"}, {'\r', "echo enter"},
-    };
-    slot = 0;
-    for (const auto& [code, text] : echoes) t.EchoTable[slot++] = {static_cast<std::uint8_t>(code), text};
   }
 
   // A fresh dialog, as created at start-up.

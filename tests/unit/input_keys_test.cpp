@@ -15,6 +15,7 @@
 #include "runtime_fixture.h"
 #include "speech/echo_key.h"
 #include "tests/fakes/fake_sound.h"
+#include "tests/fakes/small_keyboard_tables.h"
 
 namespace {
 
@@ -125,22 +126,7 @@ class InputKeys : public RuntimeTest {
     runtime::InstallSound({&bank, &sound, &toneTimer});
     keyboard::WireKeyEcho();
 
-    // Dots 1 = F, 2 = D, 3 = S, 4 = J, 5 = K, 6 = L.
-    keyboard::KeyboardTables& t = keyboard::Tables();
-    t.PrefixTable[1] = {"#cap", "46"};
-    t.PrefixTable[2] = {"#num", "3456"};
-    t.PrefixCount = 2;
-    const keyboard::brlchartype chars[] = {
-        {"", "a", "1"}, {"", "b", "12"}, {"", "ch", "14"}, {"#cap", "A", "1"}, {"#num", "1", "1"}, {"#num", "2", "12"},
-    };
-    for (const auto& c : chars) t.CharTable[++t.CharCount] = c;
-    const std::pair<char, const char*> echoes[] = {
-        {'a', "echo a"}, {'b', "echo b"}, {'c', "echo c"}, {'A', "echo big a"}, {'1', "echo one"}, {'2', "echo two"},
-        {'3', "echo three"}, {'4', "echo four"}, {'5', "echo five"}, {' ', "echo space"}, {',', "echo comma"},
-        {'x', "echo x"}, {'y', "echo y"}, {'/', "echo slash"},
-    };
-    int slot = 0;
-    for (const auto& [code, text] : echoes) t.EchoTable[slot++] = {static_cast<std::uint8_t>(code), text};
+    fakes::FillSmallKeyboardTables();
 
     keyboard::Actions().showScreenReview = [this] { log.push_back("screen review"); };
     keyboard::Actions().endProgram = [this] { log.push_back("end program"); };
