@@ -183,13 +183,6 @@ void RemoveAbandonedTemporaries(const std::filesystem::path& target) {
   }
 }
 
-std::error_code WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
-  std::filesystem::path target = path;
-  if (const std::error_code failure = ResolveLinks(target)) return failure;
-  Existing existing;
-  if (const std::error_code failure = CheckTarget(target, existing)) return failure;
-  return ReplaceAtomically(target, existing, bytes).error;
-}
 
 std::error_code WriteFileInPlace(const std::filesystem::path& path, std::string_view bytes) {
   Existing existing;
@@ -203,16 +196,33 @@ std::error_code WriteFileInPlace(const std::filesystem::path& path, std::string_
   return failure;
 }
 
-std::error_code ReplaceFile(const std::filesystem::path& path, std::string_view bytes) {
+namespace {
+
+enum class WhenNoTemporary { Fail, WriteInPlace };
+
+// The file behind any links replaced atomically; a file whose folder takes no temporary file is
+// written in place when `no_temporary` says so.
+std::error_code Replace(const std::filesystem::path& path, std::string_view bytes, WhenNoTemporary no_temporary) {
   std::filesystem::path target = path;
   if (const std::error_code failure = ResolveLinks(target)) return failure;
   Existing existing;
   if (const std::error_code failure = CheckTarget(target, existing)) return failure;
   const Outcome outcome = ReplaceAtomically(target, existing, bytes);
-  if (outcome.step == Step::CreateTemporary && existing.exists && FolderTakesNoTemporary(outcome.error)) {
+  if (no_temporary == WhenNoTemporary::WriteInPlace && outcome.step == Step::CreateTemporary && existing.exists &&
+      FolderTakesNoTemporary(outcome.error)) {
     return WriteFileInPlace(target, bytes);
   }
   return outcome.error;
+}
+
+}  // namespace
+
+std::error_code WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+  return Replace(path, bytes, WhenNoTemporary::Fail);
+}
+
+std::error_code ReplaceFile(const std::filesystem::path& path, std::string_view bytes) {
+  return Replace(path, bytes, WhenNoTemporary::WriteInPlace);
 }
 
 FileRead TryReadWholeFile(const std::filesystem::path& path) {

@@ -21,7 +21,7 @@ constexpr std::size_t kMaxValueLength = 2047;
 constexpr std::string_view kUtf8Signature = "\xEF\xBB\xBF";
 
 bool Missing(const FileRead& read) {
-  return !read.opened && (read.error == std::errc::no_such_file_or_directory || read.error == std::errc::not_a_directory);
+  return read.error == std::errc::no_such_file_or_directory || read.error == std::errc::not_a_directory;
 }
 
 void Configure(CSimpleIniA& ini) {
@@ -159,13 +159,6 @@ Entries ReadEntries(std::string_view text) {
   return entries;
 }
 
-// The value as the reader gives it back: without blanks around it.
-std::string_view AsRead(std::string_view value) {
-  while (!value.empty() && IsBlank(value.front())) value.remove_prefix(1);
-  while (!value.empty() && IsBlank(value.back())) value.remove_suffix(1);
-  return value;
-}
-
 // `text` with `key` of `section` set to `value`, edited as the system's writer edits the file.
 std::string EditedProfile(std::string_view text, std::string_view section, std::string_view key,
                           std::string_view value) {
@@ -229,7 +222,7 @@ std::string WithProfileValue(std::string_view text, std::string_view section, st
   value = value.substr(0, std::min(value.find_first_of(std::string_view("\r\n\0", 3)), value.size()));
   const std::string edited = EditedProfile(text, section, key, value);
   Entries expected = ReadEntries(text);
-  expected[{LowerCase(section), LowerCase(key)}] = AsRead(value);
+  expected[{LowerCase(section), LowerCase(key)}] = TrimBlanks(value);  // as the reader gives it back
   if (ReadEntries(edited) == expected) return edited;
 
   CSimpleIniA ini;

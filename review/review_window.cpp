@@ -12,6 +12,8 @@
 #include <exception>
 #include <string>
 
+#include "keyboard/input_keys.h"
+#include "platform/busy_scope.h"
 #include "platform/qt/qt_keys.h"
 #include "platform/qt/guard.h"
 #include "platform/qt/qt_services.h"
@@ -31,8 +33,6 @@ bool ReviewAtEdge = false;
 bool ReviewOpen = false;
 
 namespace {
-
-// Language text offsets.
 
 constexpr double kBoundaryClick = 16;
 
@@ -54,7 +54,6 @@ bool IsWordMove(int virtual_key, platform::Modifiers modifiers) {
   const bool arrow = virtual_key == platform::vk::kLeft || virtual_key == platform::vk::kRight;
   return arrow && modifiers.ctrl && !modifiers.alt;
 }
-
 
 }  // namespace
 
@@ -165,7 +164,7 @@ void TForm6::virtualscrmemoKeyUp(int virtual_key, platform::Modifiers modifiers)
     case platform::vk::kDown: {
       NoteEdge(line == 0 || line >= m_text.lineCount());
       const std::string_view text = m_text.lineText(line);
-      speech::SpeakAndWait(text.empty() ? resources::LocalString(TextId::EmptyLine) : std::string(text));
+      speech::SpeakAndWait(keyboard::SpokenLine(text));
       break;
     }
     case platform::vk::kLeft:
@@ -217,10 +216,7 @@ void ShowScreenReview(TForm6& window) {
   // Up or Down again while the review opens (its tones and speech let the keys in) or is open would
   // open it once more inside itself: one review at a time.
   if (ReviewOpen) return;
-  ReviewOpen = true;
-  struct Closed {
-    ~Closed() { ReviewOpen = false; }
-  } closed;
+  const platform::BusyScope open(ReviewOpen);
   runtime::Machine().KeyBuffer.clear();
   window.virtualscrmemo->setFocus();
   window.setScreenText(runtime::Machine().screenLines);

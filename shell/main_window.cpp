@@ -15,6 +15,7 @@
 #include "keyboard/keyboard_state.h"
 #include "keyboard/main_keys.h"
 #include "keyboard/tables.h"
+#include "platform/busy_scope.h"
 #include "platform/cp1250.h"
 #include "platform/files.h"
 #include "platform/qt/guard.h"
@@ -58,11 +59,7 @@ auto OneAtATime(QAction* const* action, Handler handler) {
       if ((*action)->isCheckable()) (*action)->setChecked(!(*action)->isChecked());
       return;
     }
-    *busy = true;
-    struct Done {
-      bool& busy;
-      ~Done() { busy = false; }
-    } done{*busy};
+    const platform::BusyScope under_way(*busy);
     handler();
   };
 }

@@ -34,7 +34,6 @@ constexpr const char* kKeyboard = "keyboard";
 constexpr long kSoundVolumeMin = -10000;
 constexpr long kSoundVolumeMax = 0;
 constexpr long kVoiceVolumeMax = 255;
-constexpr long kVoiceParameterMax = INT32_MAX;
 
 bool IsLanguageBlock(long code) {
   std::vector<resources::LanguageItem> languages;
@@ -125,8 +124,8 @@ SavedVoice ReadVoiceParameters() {
   platform::IniFile file = SettingsFile();
   SavedVoice voice;
   voice.person = file.readString(kVoice, "person", "");
-  voice.pitch = std::clamp(file.readInteger(kVoice, "pitch", 0), 0L, kVoiceParameterMax);
-  voice.speed = std::clamp(file.readInteger(kVoice, "speed", 0), 0L, kVoiceParameterMax);
+  voice.pitch = std::max(file.readInteger(kVoice, "pitch", 0), 0L);
+  voice.speed = std::max(file.readInteger(kVoice, "speed", 0), 0L);
   voice.volume = std::clamp(file.readInteger(kVoice, "volume", kVoiceVolumeMax), 0L, kVoiceVolumeMax);
   return voice;
 }
