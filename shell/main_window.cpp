@@ -9,7 +9,11 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
 
+#include <algorithm>
 #include <memory>
 
 #include "keyboard/keyboard_state.h"
@@ -200,7 +204,15 @@ void TForm1::refreshScreen() {
   QStringList lines;
   for (const std::string& line : runtime::Machine().screenLines) lines << platform::ToQString(line);
   printmemo->setPlainText(lines.join('\n'));
-  printmemo->moveCursor(QTextCursor::End);
+  // The caret on the output cursor, and the view scrolled no further than it takes to show it, so that
+  // what was just written is in view from the start of its row where the window allows.
+  const runtime::tscrcursor& at = runtime::Machine().ScreenCursor;
+  const QTextBlock row = printmemo->document()->findBlockByNumber(at.GetRow());
+  QTextCursor caret(row.isValid() ? row : printmemo->document()->lastBlock());
+  caret.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, std::min<int>(at.GetCol(), caret.block().length() - 1));
+  printmemo->setTextCursor(caret);
+  printmemo->horizontalScrollBar()->setValue(0);
+  printmemo->ensureCursorVisible();
 }
 
 bool TForm1::runInProgress() const { return !Startsubmenu->isEnabled(); }

@@ -5,16 +5,21 @@
 #include <QApplication>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTest>
 #include <QTimer>
 
 #include "keyboard/keyboard_state.h"
 #include "keyboard/main_keys.h"
 #include "keyboard/tables.h"
+#include "platform/cp1250.h"
 #include "platform/qt/qt_services.h"
 #include "platform/services.h"
 #include "resources/language_texts.h"
 #include "runtime/machine.h"
+#include "runtime/screen.h"
 #include "runtime/tones.h"
 #include "shell/main_window.h"
 #include "shell/settings.h"
@@ -200,6 +205,57 @@ TEST_F(MainWindow, StartLocksSixItemsDuringTheRunAndSaysReady) {
   EXPECT_TRUE(w.helpmenu->isEnabled());
   EXPECT_TRUE(runtime::Machine().ProgramStarted);
   EXPECT_EQ(ScreenText()[0].substr(0, 6), "hotovo");
+}
+
+// A sighted helper beside the user sees what was just written: the caret on the output cursor, in view
+// in the window's first size, the view not scrolled sideways further than the cursor needs.
+TEST_F(MainWindow, TheCaretSitsOnTheOutputCursorAndStaysInView) {
+  struct Case {
+    int newLines;           // rows written before the last text
+    std::string lastText;   // written without a new line after it
+    int row, column;        // where the caret must be
+  };
+  const Case cases[] = {
+      {2, "chceš pravidlá? stlač hociktorú klávesu", 2, 39},  // a fresh screen: its first rows in view
+      {30, "", 23, 0},                                         // scrolled: the last row, at its start
+      {23, std::string(79, 'x'), 23, 79},              // far right on the last row
+  };
+  shell::TForm1& w = Start();
+  w.resize(500, 350);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row * 100 + c.column);
+    struct Seen {
+      int row = -1, column = -1, horizontal = -1, vertical = -1;
+      bool inView = false;
+    } seen;
+    const int columnWidth = w.printmemo->fontMetrics().horizontalAdvance('x');
+    w.setProgram([&] {
+      runtime::Machine().PrintMode = runtime::kPrintNewLine;
+      for (int i = 0; i < c.newLines; ++i) runtime::WriteScreen("row");
+      runtime::Machine().PrintMode = runtime::kPrintStay;
+      runtime::WriteScreen(platform::Utf8ToCp1250(c.lastText));
+      QApplication::processEvents();
+      const QTextCursor caret = w.printmemo->textCursor();
+      seen.row = caret.blockNumber();
+      seen.column = caret.positionInBlock();
+      seen.inView = w.printmemo->viewport()->rect().contains(w.printmemo->cursorRect());
+      seen.horizontal = w.printmemo->horizontalScrollBar()->value();
+      seen.vertical = w.printmemo->verticalScrollBar()->value();
+    });
+    w.StartsubmenuClick();
+    EXPECT_EQ(seen.row, c.row);
+    EXPECT_EQ(seen.column, c.column);
+    EXPECT_TRUE(seen.inView);
+    // Not scrolled sideways when the caret fits without, and never past the caret's column.
+    if ((c.column + 1) * columnWidth < w.printmemo->viewport()->width()) {
+      EXPECT_EQ(seen.horizontal, 0);
+    } else {
+      EXPECT_LE(seen.horizontal, c.column * columnWidth);
+    }
+    if (c.row < 3) {
+      EXPECT_EQ(seen.vertical, 0) << "the first rows of a fresh screen are out of view";
+    }
+  }
 }
 
 TEST_F(MainWindow, NoAudioDeviceIsSaidAndTheVoiceStaysAllowedOnTheSilentDevice) {
