@@ -354,6 +354,30 @@ TEST_F(MainWindow, KeysReachTheHandlersBeforeTheTextArea) {
   qApp->removeEventFilter(&held);
 }
 
+// Ctrl+S after a game: the S let go belongs to the menu's shortcut, so the first question waits for a
+// key of its own instead of being answered by the last key of the game.
+TEST_F(MainWindow, TheReleaseOfAShortcutsKeyIsNoKeyOfTheProgram) {
+  shell::TForm1& w = Start();
+  qApp->installEventFilter(&held);
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  QTest::keyClick(w.windowHandle(), Qt::Key_K);  // the game's last key
+  runtime::Machine().KeyBuffer.clear();
+  std::string afterShortcut = "(not run)", afterKey;
+  w.setProgram([&] {
+    QTest::keyRelease(w.windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    QTest::keyRelease(w.windowHandle(), Qt::Key_Control);
+    afterShortcut = runtime::Machine().KeyBuffer;
+    QTest::keyClick(w.windowHandle(), Qt::Key_A);
+    afterKey = runtime::Machine().KeyBuffer;
+  });
+  QTest::keyPress(w.windowHandle(), Qt::Key_Control);
+  QTest::keyPress(w.windowHandle(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(afterShortcut, "");
+  EXPECT_EQ(afterKey, "a") << "a key of the program's own still reaches it";
+  qApp->removeEventFilter(&held);
+}
+
 // The whole path as the composition root wires it: the capital sign typed with J and L, whose keys
 // are let go while another application has the keyboard, still makes the next letter a capital.
 TEST_F(MainWindow, AChordLetGoInAnotherApplicationLeavesItsPrefixToTheNextChord) {
