@@ -5,22 +5,26 @@
 #include <string_view>
 
 #include "platform/errors.h"
+#include "platform/file_places.h"
 #include "platform/files.h"
 #include "runtime/machine.h"
 
 namespace runtime {
 
+const std::filesystem::path& RamFile() { return platform::Places().ramFile; }
+
 void LoadRam() {
+  const std::filesystem::path& ram_file = RamFile();
   std::error_code ec;
-  const bool exists = std::filesystem::exists(kRamFile, ec);
+  const bool exists = std::filesystem::exists(ram_file, ec);
   if (!exists) return;
-  if (std::filesystem::is_directory(kRamFile, ec)) {
-    throw platform::IoError(platform::FileErrorMessage("Cannot read file", kRamFile,
+  if (std::filesystem::is_directory(ram_file, ec)) {
+    throw platform::IoError(platform::FileErrorMessage("Cannot read file", ram_file,
                                                        std::make_error_code(std::errc::is_a_directory)));
   }
-  std::ifstream in(kRamFile, std::ios::binary);
+  std::ifstream in(ram_file, std::ios::binary);
   if (!in) {
-    throw platform::IoError(platform::FileErrorMessage("Cannot open file", kRamFile,
+    throw platform::IoError(platform::FileErrorMessage("Cannot open file", ram_file,
                                                        std::error_code(errno, std::generic_category())));
   }
   in.seekg(0, std::ios::end);
@@ -30,21 +34,22 @@ void LoadRam() {
   std::uint64_t count = size % kRamSize;
   if (count == 0) count = kRamSize;
   if (count > size) {
-    throw platform::IoError("Read beyond end of file '" + kRamFile.string() + "'");
+    throw platform::IoError("Read beyond end of file '" + ram_file.string() + "'");
   }
   std::array<std::uint8_t, kRamSize> bytes{};
   in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(count));
   if (static_cast<std::uint64_t>(in.gcount()) != count) {
-    throw platform::IoError("Read beyond end of file '" + kRamFile.string() + "'");
+    throw platform::IoError("Read beyond end of file '" + ram_file.string() + "'");
   }
   std::copy_n(bytes.begin(), count, Machine().Ram.begin());
 }
 
 void SaveRam() {
+  const std::filesystem::path& ram_file = RamFile();
   const auto& ram = Machine().Ram;
   const std::string_view bytes(reinterpret_cast<const char*>(ram.data()), ram.size());
-  if (const std::error_code failure = platform::WriteFileAtomically(kRamFile, bytes)) {
-    throw platform::IoError(platform::FileErrorMessage("Cannot write file", kRamFile, failure));
+  if (const std::error_code failure = platform::WriteFileAtomically(ram_file, bytes)) {
+    throw platform::IoError(platform::FileErrorMessage("Cannot write file", ram_file, failure));
   }
 }
 

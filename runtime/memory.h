@@ -1,11 +1,13 @@
 #pragma once
-// The memory image Ram and its file "ram.dat" in the working directory.
+// The memory image Ram and its file "ram.dat": in the working directory, or in the user's data folder
+// when the program is installed (platform::Places().ramFile).
 #include <cstdint>
 #include <filesystem>
 
 namespace runtime {
 
-inline const std::filesystem::path kRamFile = "ram.dat";
+// The memory image's file in the layout in force.
+const std::filesystem::path& RamFile();
 
 // Reads "ram.dat" into Ram from address 0 when it exists. The byte count is the file size modulo
 // 65,536, a multiple of 65,536 counting as 65,536: an empty file fails (there are no bytes to read)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/errors.h"
+#include "platform/file_places.h"
 #include "platform/services.h"
 #include "resources/language_texts.h"
 #include "runtime/machine.h"
@@ -196,7 +197,7 @@ void PlayClick(double number) {
 }
 
 std::unique_ptr<platform::WaveBank> LoadSoundBank() {
-  const std::filesystem::path file = "sounds.dat";
+  const std::filesystem::path file = platform::DataFile("sounds.dat");
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) {
     platform::TheAlerts().showMessage(resources::LocalString(TextId::CannotFindFile) + " sounds.dat");

@@ -6,9 +6,11 @@
 #include <QTimer>
 #include <QLocale>
 #include <QProxyStyle>
+#include <QStandardPaths>
 #include <QStyleFactory>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "keyboard/input_dialog.h"
 #include "keyboard/key_actions.h"
@@ -17,6 +19,7 @@
 #include "platform/audio/sdl_audio_device.h"
 #include "platform/audio/silent_device.h"
 #include "platform/cp1250.h"
+#include "platform/file_places.h"
 #include "platform/qt/qt_keys.h"
 #include "platform/qt/qt_services.h"
 #include "platform/qt/qt_ui_timer.h"
@@ -27,7 +30,9 @@
 #include "runtime/input.h"
 #include "runtime/machine.h"
 #include "shell/application.h"
+#include "shell/command_line.h"
 #include "shell/dialogs.h"
+#include "shell/file_layout.h"
 #include "shell/lifetime.h"
 #include "shell/main_window.h"
 #include "shell/settings.h"
@@ -74,10 +79,38 @@ class ActivateDialogsWhenShown final : public QObject {
   }
 };
 
+// The arguments before the application exists, so that --help and --version answer without a display.
+QStringList RawArguments(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  return arguments;
+}
+
+// Where this start keeps its files: beside the executable when its folder can be written, else in the
+// user's folders with the data from the installation.
+platform::FilePlaces FilePlacesOfThisStart(const QString& executable) {
+  const std::filesystem::path path = executable.toStdString();
+  return shell::ChooseFilePlaces(
+      path, shell::FolderIsWritable(path.parent_path()),
+      {QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString(),
+       QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString()});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const shell::CommandLine line = shell::ReadCommandLine(RawArguments(argc, argv));
+      line.action == shell::CommandLine::Action::Answer) {
+    std::fputs(line.text.c_str(), stdout);
+    return 0;
+  }
   shell::Application app(argc, argv);
+  // Qt's own options (-platform and the like) are taken by the application; anything left is ours.
+  if (const shell::CommandLine line = shell::ReadCommandLine(QCoreApplication::arguments());
+      line.action != shell::CommandLine::Action::Run) {
+    std::fputs(line.text.c_str(), line.action == shell::CommandLine::Action::Answer ? stdout : stderr);
+    return line.action == shell::CommandLine::Action::Answer ? 0 : 2;
+  }
   app.setStyle(new KeepAltForTheHandlers(QStyleFactory::create("Fusion")));
   platform::QtEventPump pump;
   // For tests that drive the program hard: how deep its event loops go, noted at every event.
@@ -93,7 +126,9 @@ int main(int argc, char** argv) {
   app.installEventFilter(&activate_dialogs);
 
   const QString executable = QCoreApplication::applicationFilePath();
-  shell::SetSettingsPath(shell::SettingsPathFor(executable.toStdString()));
+  platform::SetFilePlaces(FilePlacesOfThisStart(executable));
+  shell::SetSettingsPath(platform::Places().settingsFile);
+  const std::string folders_failure = shell::PrepareUserFolders(platform::Places());
   runtime::Machine().DecimalSeparator = UserDecimalSeparator();
 
   platform::QtUiTimer speech_watchdog;
@@ -118,6 +153,7 @@ int main(int argc, char** argv) {
       },
       [&pump] { return speech::SpeechDispatcherVoice::Connect(pump); },
   });
+  if (!folders_failure.empty()) alerts.showError(folders_failure);
   form1.FormCreate();
 
   // The other windows, in their order; each reads the language when it is created.

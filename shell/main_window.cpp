@@ -21,6 +21,7 @@
 #include "keyboard/tables.h"
 #include "platform/busy_scope.h"
 #include "platform/cp1250.h"
+#include "platform/file_places.h"
 #include "platform/files.h"
 #include "platform/qt/guard.h"
 #include "platform/qt/qt_services.h"
@@ -180,7 +181,7 @@ void TForm1::startUp() {
     Voicesubmenu->setEnabled(speech.VoiceAllowed && !usesapi5submenu->isChecked());
 
     // What a killed earlier run left half-written is gone before anything is read or written anew.
-    platform::RemoveAbandonedTemporaries("ram.dat");
+    platform::RemoveAbandonedTemporaries(runtime::RamFile());
     platform::RemoveAbandonedTemporaries(SettingsFile().path());
     machine.Ram.fill(0);
     runtime::LoadRam();
@@ -192,10 +193,10 @@ void TForm1::startUp() {
     const platform::WaveBank* bank = m_lifetime.keepBank(runtime::LoadSoundBank());
     runtime::InstallSound({bank, &m_lifetime.soundOutput(), &Timer});
 
-    keyboard::Tables().BrailleTableFile = "czech.ebt";
+    keyboard::Tables().BrailleTableFile = platform::DataFile("czech.ebt").string();
     keyboard::LoadBrailleTable();
     keyboard::Keys().ActivePrefix.clear();
-    keyboard::Tables().EchoTableFile = LocalString(TextId::EchoTableName) + ".eky";
+    keyboard::Tables().EchoTableFile = platform::DataFile(LocalString(TextId::EchoTableName) + ".eky").string();
     keyboard::LoadEchoTable();
   }
 }

@@ -45,11 +45,14 @@ start_display() {
 }
 
 # Starts the program in the work folder with the environment given (VAR=value ...), its output in
-# "$out/program.log", and sets `app`. Now and then Xvfb refuses a client that connects right after
-# many others have come and gone; such a start (the program never ran) is tried again.
+# "$out/program.log", and sets `app`. The program is the work folder's copy unless `program_path`
+# names another; `run_as` may hold a command that runs it as another user. Now and then Xvfb refuses
+# a client that connects right after many others have come and gone; such a start (the program never
+# ran) is tried again.
+run_as=()
 launch() {
   for _ in 1 2 3; do
-    (cd "$work" && exec env "$@" ./lunira) >"$out/program.log" 2>&1 &
+    (cd "$work" && exec "${run_as[@]}" env "$@" "${program_path:-./lunira}") >"$out/program.log" 2>&1 &
     app=$!
     sleep 0.3
     if ! kill -0 "$app" 2>/dev/null && grep -q 'could not connect to display' "$out/program.log"; then
@@ -94,4 +97,25 @@ wait_for_text() {
     sleep 0.5
   done
   fail "the screen never showed '$pattern'"
+}
+
+# Waits for the game's input dialog.
+wait_for_dialog() {
+  [ -n "$(find_window '^Vlož data$' 300)" ] || fail "the input dialog did not open"
+}
+
+# Answers every shot with "k" (the goalkeeper up: caught only from above), a key a second, until the
+# report of a game of `shots` shots is on the screen; then Shift alone empties the pending key, or
+# the last "k" would answer the next question.
+answer_shots_until_report() {
+  local shots=$1
+  for _ in $(seq 1 150); do
+    xdotool key k
+    sleep 1
+    if screen_text | grep -q "koňiec hry! z $shots striel si puk"; then
+      xdotool key shift
+      return 0
+    fi
+  done
+  fail "no report after $shots shots"
 }

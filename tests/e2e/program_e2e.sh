@@ -28,10 +28,6 @@ wid=$(find_window '^lunira - ' 100)
 xdotool windowactivate --sync "$wid" 2>/dev/null || true
 xdotool windowfocus --sync "$wid"
 
-wait_for_dialog() {
-  [ -n "$(find_window '^Vlož data$' 300)" ] || fail "the input dialog did not open"
-}
-
 xdotool key ctrl+s
 wait_for_text 'chceš pravidlá?'
 xdotool key space   # no rules
@@ -46,18 +42,7 @@ wait_for_dialog
 sleep 1
 xdotool type --delay 150 10
 xdotool key Return
-# A key for every shot until the report comes (the goalkeeper up: caught only from above).
-reported=0
-for second in $(seq 1 150); do
-  xdotool key k
-  sleep 1
-  if screen_text | grep -q 'koňiec hry! z 10 striel si puk'; then
-    reported=1
-    break
-  fi
-done
-[ "$reported" = 1 ] || fail "no report after 10 shots"
-xdotool key shift   # Shift alone empties the pending key, or the last "k" would answer the next question
+answer_shots_until_report 10
 sleep 15            # the report, the record and the beeps
 xdotool key space   # no more games
 sleep 6

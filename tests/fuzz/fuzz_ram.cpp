@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto& ram = runtime::Machine().Ram;
   constexpr std::uint8_t kBefore = 0xA5;  // shows which bytes the load left alone
   ram.fill(kBefore);
-  fuzz_support::WriteBytes(runtime::kRamFile, fuzz_support::AsText(data, size));
+  fuzz_support::WriteBytes(runtime::RamFile(), fuzz_support::AsText(data, size));
   bool loaded = true;
   try {
     runtime::LoadRam();
