@@ -20,6 +20,9 @@ constexpr HostTextRow kHostTexts[] = {
      "Hlasová služba systému (speech-dispatcher) nie je dostupná"},
     {HostTextId::SpeechServiceSpeaksInstead, "Místo něj mluví hlasová služba systému.",
      "The desktop's speech service speaks instead.", "Namiesto neho hovorí hlasová služba systému."},
+    {HostTextId::Checked, "zaškrtnuto", "checked", "začiarknuté"},
+    {HostTextId::NotChecked, "nezaškrtnuto", "not checked", "nezačiarknuté"},
+    {HostTextId::Unavailable, "nedostupné", "unavailable", "nedostupné"},
 };
 
 }  // namespace

@@ -9,6 +9,10 @@ namespace resources {
 enum class HostTextId {
   SpeechServiceUnreachable,  // the system voice is chosen but speech-dispatcher cannot be reached
   SpeechServiceSpeaksInstead,
+  // The state of a check box or an option button, and of a control that cannot be used, as spoken.
+  Checked,
+  NotChecked,
+  Unavailable,
 };
 
 std::string HostText(HostTextId text);

@@ -18,6 +18,7 @@
 #include "runtime/tones.h"
 #include "shell/settings.h"
 #include "speech/speech_layer.h"
+#include "speech/spoken_window.h"
 
 namespace shell {
 
@@ -65,6 +66,7 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
   // Start-up has already said if the file names no language.
   platform::RunGuarded([] { ReadLanguage(LanguageFallback::Quiet); });
   caption();
+  new speech::SpokenWindow(*this);
 }
 
 void TForm3::caption() {
@@ -151,6 +153,7 @@ TForm5::TForm5(QWidget* parent) : QDialog(parent) {
   sndvoltrackbar->setAccessibleName(platform::WithoutAccessMarks(Text(TextId::SoundVolumeLabel)));
   okbitbtn->setText(Text(TextId::OkButton));
   cancelbitbtn->setText(Text(TextId::CancelButton));
+  new speech::SpokenWindow(*this);
 }
 
 void TForm5::lunirasoundschkClick() { sndvoltrackbar->setEnabled(lunirasoundschk->isChecked()); }
@@ -211,6 +214,7 @@ TAboutbox::TAboutbox(QWidget* parent) : QDialog(parent) {
   Version->setText(platform::ToQString(LocalString(TextId::VersionWord) + " " LUNIRA_VERSION));
   Copyright->setText(QString::fromUtf8("Copyright \xC2\xA9 2026 the Lunira host developers"));
   OKButton->setText(Text(TextId::OkButton));
+  new speech::SpokenWindow(*this);
 }
 
 }  // namespace shell

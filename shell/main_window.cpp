@@ -35,6 +35,7 @@
 #include "runtime/tones.h"
 #include "shell/settings.h"
 #include "speech/speech_layer.h"
+#include "speech/spoken_window.h"
 
 namespace shell {
 
@@ -110,6 +111,7 @@ TForm1::TForm1(const QString& executable_file_name, platform::HeldKeys& held, Li
   environmentsubmenu->setShortcut(QKeySequence("Ctrl+E"));
   helpmenu = menuBar()->addMenu(QString());
   aboutsubmenu = helpmenu->addAction(QString(), platform::Guarded(OneAtATime(&aboutsubmenu, [this] { aboutsubmenuClick(); })));
+  speech::GiveVoiceToMenus(*menuBar());
 
   runtime::Machine().screenChanged = [this] { refreshScreen(); };
   runtime::InstallSound({nullptr, &m_lifetime.soundOutput(), &Timer});
@@ -171,7 +173,9 @@ void TForm1::startUp() {
 
     if (!engine_failure.empty()) {
       // The voice in this process cannot start (its data missing, say): the desktop's speech service
-      // speaks for this session instead; the setting in the file stays as the user left it.
+      // speaks for this session instead; the setting in the file stays as the user left it. It is
+      // connected first, so that it says this box.
+      speech::ConnectSapi5();
       platform::TheAlerts().showError(engine_failure + "\n" +
                                       resources::HostText(resources::HostTextId::SpeechServiceSpeaksInstead));
       usesapi5submenu->setChecked(true);

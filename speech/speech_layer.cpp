@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 #include "platform/services.h"
 #include "resources/host_texts.h"
@@ -224,6 +225,44 @@ void SpeakAsync(std::string_view text) {
     Sapi5SpeakAsync(text);
   } else if (state.VoiceAllowed && !text.empty()) {
     Sapi4SendText(text);
+  }
+}
+
+void Announce(std::string_view text) {
+  SpeechState& state = State();
+  if (text.empty()) return;
+  // Each says whether the engine took the text.
+  const auto through_system_voice = [&state, text] {
+    if (!state.systemVoice) return false;
+    try {
+      Sapi5SpeakAsync(text);
+      return true;
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
+  const auto through_voice_mode = [&state, text] {
+    if (!state.VoiceAllowed || !state.central) return false;
+    try {
+      Sapi4SendText(text);
+      return true;
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
+  if (state.UseSapi5) {
+    if (!through_system_voice()) through_voice_mode();
+  } else if (!through_voice_mode()) {
+    through_system_voice();
+  }
+}
+
+void SpeakOver(std::string_view text) {
+  try {
+    StopSpeech();
+    SpeakAsync(text);
+  } catch (const std::exception&) {
+    // Unheard, but shown.
   }
 }
 

@@ -87,6 +87,12 @@ void ResetSpeechState();
 void SpeakAndWait(std::string_view text);
 void SpeakAsync(std::string_view text);
 void StopSpeech();
+// A message box's text, without waiting: through the engine in use when it is ready, else through the
+// other one, else not at all. Never fails: the box shows the text whatever the engines do.
+void Announce(std::string_view text);
+// What a window says of itself (its title, the control in focus): cuts what is being said and says
+// `text` without waiting; nothing when speech is off. Never fails: the window shows what it says.
+void SpeakOver(std::string_view text);
 void SetSpeechPitch(double value);
 // Makes the voice-mode engine. Returns why it could not be made (the engine's own words), or nothing
 // when it was made or no engine is installed.

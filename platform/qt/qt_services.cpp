@@ -46,26 +46,24 @@ void QtEventPump::post(std::function<void()> fn) {
   QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
 }
 
-namespace {
-
-// Every box's text also goes to standard error with the program's name: a desktop launch keeps it in
-// the session's log, and a bug report can quote it.
-void ShowBox(QMessageBox::Icon icon, std::string_view cp1250_text, QWidget* parent) {
+// Every box's text also goes to standard error with the program's name, a desktop launch keeps it in
+// the session's log and a bug report can quote it; and it is spoken, for a user who cannot see it.
+void QtAlerts::show(int icon, std::string_view cp1250_text) {
   const QString name = QCoreApplication::applicationName();
   const QString text = ToQString(cp1250_text);
   std::fprintf(stderr, "%s: %s\n", name.toLocal8Bit().constData(), text.toLocal8Bit().constData());
   std::fflush(stderr);
-  QMessageBox box(icon, name, text, QMessageBox::Ok, parent);
+  QMessageBox box(static_cast<QMessageBox::Icon>(icon), name, text, QMessageBox::Ok, m_parent);
   box.setAccessibleName(name);
   box.setAccessibleDescription(text);
+  if (m_say) m_say(cp1250_text);
   box.exec();
+  if (m_silence) m_silence();
 }
 
-}  // namespace
+void QtAlerts::showError(std::string_view cp1250_text) { show(QMessageBox::Critical, cp1250_text); }
 
-void QtAlerts::showError(std::string_view cp1250_text) { ShowBox(QMessageBox::Critical, cp1250_text, m_parent); }
-
-void QtAlerts::showMessage(std::string_view cp1250_text) { ShowBox(QMessageBox::NoIcon, cp1250_text, m_parent); }
+void QtAlerts::showMessage(std::string_view cp1250_text) { show(QMessageBox::NoIcon, cp1250_text); }
 
 QString WithoutAccessMarks(const QString& caption) {
   QString plain;

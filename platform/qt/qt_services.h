@@ -3,6 +3,8 @@
 // Ending the process needs nothing of Qt: the headless default serves.
 #include <QObject>
 
+#include <functional>
+
 #include "platform/alerts.h"
 #include "platform/event_pump.h"
 
@@ -34,11 +36,21 @@ class QtAlerts final : public Alerts {
   // `parent` owns the boxes; may be null.
   explicit QtAlerts(QWidget* parent = nullptr) : m_parent(parent) {}
   void setParent(QWidget* parent) { m_parent = parent; }
+  // How a box is heard: `say` gets its text as it opens (and must not wait for the speech), `silence`
+  // is called as it closes.
+  void setVoice(std::function<void(std::string_view)> say, std::function<void()> silence) {
+    m_say = std::move(say);
+    m_silence = std::move(silence);
+  }
   void showError(std::string_view cp1250_text) override;
   void showMessage(std::string_view cp1250_text) override;
 
  private:
+  void show(int icon, std::string_view cp1250_text);
+
   QWidget* m_parent;
+  std::function<void(std::string_view)> m_say;
+  std::function<void()> m_silence;
 };
 
 // A caption as it is spoken and named to screen readers: without its access-key marks, "&&" standing

@@ -140,10 +140,13 @@ class FakeSystemVoice final : public speech::SystemVoice {
     m_events = &events;
   }
   void Speak(std::string_view text, unsigned flags) override {
+    if (!failure.empty()) throw speech::EngineError(failure);
     m_log.push_back("Speak(" + std::string(text) + "," + std::to_string(flags) + ")");
   }
   void startStream() { m_events->StartStream(); }
   void endStream() { m_events->EndStream(); }
+  // When set, every Speak fails with these words (the speech service cannot be reached).
+  std::string failure;
 
  private:
   CallLog& m_log;

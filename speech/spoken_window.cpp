@@ -1,0 +1,218 @@
+#include "speech/spoken_window.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAction>
+#include <QComboBox>
+#include <QEvent>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <exception>
+
+#include "platform/qt/qt_services.h"
+#include "resources/host_texts.h"
+#include "speech/speech_layer.h"
+
+namespace speech {
+
+namespace {
+
+using resources::HostText;
+using resources::HostTextId;
+
+std::string Cp(const QString& text) { return platform::FromQString(text); }
+
+std::string Joined(std::initializer_list<std::string> parts) {
+  std::string text;
+  for (const std::string& part : parts) {
+    if (part.empty()) continue;
+    if (!text.empty()) text += ' ';
+    text += part;
+  }
+  return text;
+}
+
+// The label whose buddy `control` is, within its window.
+const QLabel* NamingLabel(const QWidget& control) {
+  const QWidget* window = control.window();
+  for (const QLabel* label : window->findChildren<QLabel*>()) {
+    if (label->buddy() == &control) return label;
+  }
+  return nullptr;
+}
+
+std::string ControlName(const QWidget& control) {
+  if (const auto* button = qobject_cast<const QAbstractButton*>(&control); button && !button->text().isEmpty()) {
+    return platform::SpokenCaption(button->text());
+  }
+  if (!control.accessibleName().isEmpty()) return platform::SpokenCaption(control.accessibleName());
+  if (const QLabel* label = NamingLabel(control)) return platform::SpokenCaption(label->text());
+  return {};
+}
+
+void StopQuietly() {
+  try {
+    StopSpeech();
+  } catch (const std::exception&) {
+    // The next thing said cuts it anyway.
+  }
+}
+
+}  // namespace
+
+std::string SpokenValue(const QWidget& control) {
+  if (const auto* button = qobject_cast<const QAbstractButton*>(&control)) {
+    if (!button->isCheckable()) return {};
+    return HostText(button->isChecked() ? HostTextId::Checked : HostTextId::NotChecked);
+  }
+  if (const auto* slider = qobject_cast<const QAbstractSlider*>(&control)) return std::to_string(slider->value());
+  if (const auto* combo = qobject_cast<const QComboBox*>(&control)) return Cp(combo->currentText());
+  if (const auto* line = qobject_cast<const QLineEdit*>(&control)) return Cp(line->text());
+  if (const auto* view = qobject_cast<const QAbstractItemView*>(&control)) {
+    return view->currentIndex().isValid() ? Cp(view->currentIndex().data().toString()) : std::string();
+  }
+  return {};
+}
+
+std::string SpokenControl(const QWidget& control) {
+  return Joined({ControlName(control), SpokenValue(control),
+                 control.isEnabled() ? std::string() : HostText(HostTextId::Unavailable)});
+}
+
+SpokenWindow::SpokenWindow(QWidget& window) : QObject(&window), m_window(&window) {
+  window.installEventFilter(this);
+  for (QWidget* control : window.findChildren<QWidget*>()) {
+    control->installEventFilter(this);
+    const auto changed = [this, control] {
+      if (control->hasFocus()) sayLater(Pending::Value);
+    };
+    if (auto* slider = qobject_cast<QAbstractSlider*>(control)) {
+      connect(slider, &QAbstractSlider::valueChanged, this, changed);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+      connect(button, &QAbstractButton::toggled, this, changed);
+    } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+      connect(combo, &QComboBox::currentIndexChanged, this, changed);
+    }
+  }
+}
+
+bool SpokenWindow::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Show:
+      if (watched == m_window) {
+        m_waitingForActivation = true;
+        if (m_window->isActiveWindow()) sayLater(Pending::Opening);
+      }
+      break;
+    case QEvent::WindowActivate:
+      if (watched == m_window && m_waitingForActivation) sayLater(Pending::Opening);
+      break;
+    case QEvent::Hide:
+      if (watched == m_window) m_waitingForActivation = false;
+      break;
+    case QEvent::FocusIn:
+      if (watched != m_window) sayLater(Pending::Control);
+      break;
+    case QEvent::KeyPress:
+      StopQuietly();
+      break;
+    default:
+      break;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void SpokenWindow::sayLater(Pending what) {
+  if (what == Pending::Opening) m_waitingForActivation = false;
+  const bool scheduled = m_pending != Pending::Nothing;
+  if (what > m_pending) m_pending = what;
+  if (!scheduled) QTimer::singleShot(0, this, [this] { sayNow(); });
+}
+
+void SpokenWindow::sayNow() {
+  const Pending what = m_pending;
+  m_pending = Pending::Nothing;
+  if (!m_window || !m_window->isVisible()) return;
+  QWidget* focus = m_window->focusWidget();
+  const std::string control = focus ? SpokenControl(*focus) : std::string();
+  switch (what) {
+    case Pending::Opening: {
+      std::string text = Cp(m_window->windowTitle());
+      // The window's plain texts, as a sighted user reads them before the controls.
+      for (const QLabel* label : m_window->findChildren<QLabel*>()) {
+        if (label->isVisible() && !label->buddy() && !label->text().isEmpty()) {
+          text = Joined({text, platform::SpokenCaption(label->text())});
+        }
+      }
+      SpeakOver(Joined({text, control}));
+      break;
+    }
+    case Pending::Control:
+      SpeakOver(control);
+      break;
+    case Pending::Value:
+      if (focus) SpeakOver(SpokenValue(*focus));
+      break;
+    case Pending::Nothing:
+      break;
+  }
+}
+
+namespace {
+
+// One menu's voice: its title as it opens, with the first item the cursor reaches.
+class MenuVoice final : public QObject {
+ public:
+  explicit MenuVoice(QMenu& menu) : QObject(&menu), m_menu(menu) {
+    menu.installEventFilter(this);
+    connect(&menu, &QMenu::aboutToShow, this, [this] {
+      m_titlePending = true;
+      // Opened with the mouse, no item is reached at once: the title alone.
+      QTimer::singleShot(0, this, [this] {
+        if (m_titlePending && m_menu.isVisible() && !m_menu.activeAction()) sayItem(nullptr);
+      });
+    });
+    connect(&menu, &QMenu::hovered, this, [this](QAction* action) { sayItem(action); });
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) StopQuietly();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  void sayItem(const QAction* action) {
+    std::string text = m_titlePending ? platform::SpokenCaption(m_menu.title()) : std::string();
+    m_titlePending = false;
+    if (action && !action->isSeparator()) {
+      text = Joined({text, platform::SpokenCaption(action->text()),
+                     action->isCheckable()
+                         ? HostText(action->isChecked() ? HostTextId::Checked : HostTextId::NotChecked)
+                         : std::string(),
+                     Cp(action->shortcut().toString(QKeySequence::NativeText)),
+                     action->isEnabled() ? std::string() : HostText(HostTextId::Unavailable)});
+    }
+    SpeakOver(text);
+  }
+
+  QMenu& m_menu;
+  bool m_titlePending = false;
+};
+
+}  // namespace
+
+void GiveVoiceToMenus(QMenuBar& bar) {
+  for (QAction* action : bar.actions()) {
+    if (QMenu* menu = action->menu()) new MenuVoice(*menu);
+  }
+}
+
+}  // namespace speech

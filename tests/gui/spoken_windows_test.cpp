@@ -1,0 +1,234 @@
+// What a user who cannot see the screen hears of the boxes, the dialogs and the menus.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+
+#include "platform/qt/qt_services.h"
+#include "platform/services.h"
+#include "resources/host_texts.h"
+#include "resources/language_texts.h"
+#include "runtime/machine.h"
+#include "runtime/tones.h"
+#include "shell/dialogs.h"
+#include "shell/settings.h"
+#include "speech/speech_layer.h"
+#include "speech/spoken_window.h"
+#include "tests/fakes/fake_engines.h"
+#include "tests/fakes/fake_sound.h"
+#include "tests/fakes/recording_alerts.h"
+#include "tests/unit/test_support.h"
+
+namespace {
+
+class Spoken : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::InstallServices({&pump, nullptr, &alerts, &exit});
+    shell::SetSettingsPath(dir.path() / "lunira.ini");
+    runtime::InstallSound({nullptr, &output, &timer});
+  }
+  void TearDown() override {
+    runtime::InstallSound({});
+    speech::ResetSpeechState();
+    runtime::ResetMachineState();
+    resources::ResetLanguageState();
+    shell::ResetShellSettings();
+    platform::InstallServices({});
+  }
+  // The voice in this process (recording into `log` as TextData) and the desktop's speech service
+  // (recording as Speak), as start-up leaves them.
+  void OpenBothVoices() {
+    fakes::OpenRecordingVoice(log);
+    speech::InstallEngineFactories({nullptr, [this] { return std::make_unique<fakes::FakeSystemVoice>(log); }});
+    speech::ConnectSapi5();
+  }
+  fakes::FakeSystemVoice& SystemVoice() { return static_cast<fakes::FakeSystemVoice&>(*speech::State().systemVoice); }
+  // What was said, in order, by either voice.
+  std::vector<std::string> Said() const {
+    std::vector<std::string> said;
+    for (const std::string& call : log) {
+      if (call.rfind("TextData(", 0) == 0) said.push_back(call.substr(9, call.size() - 10));
+      if (call.rfind("Speak(", 0) == 0 && call.size() > 8) said.push_back(call.substr(6, call.rfind(',') - 6));
+    }
+    return said;
+  }
+  std::string LastSaid() const {
+    const auto said = Said();
+    return said.empty() ? std::string("(nothing)") : said.back();
+  }
+  // Lets the steps queued for "when this one is over" run.
+  static void Settle() {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  }
+
+  testing_support::TempWorkDir dir;
+  platform::QtEventPump pump;
+  fakes::RecordingAlerts alerts;
+  fakes::ThrowingExit exit;
+  fakes::RecordingSoundOutput output{std::chrono::steady_clock::now()};
+  fakes::ImmediateTimer timer;
+  fakes::CallLog log;
+};
+
+// A box goes through the engine in use when it can, else through the other one, else nowhere.
+TEST_F(Spoken, ABoxIsSaidByTheEngineInUseElseByTheOtherElseByNone) {
+  struct Case {
+    const char* name;
+    bool useSystemVoice, systemVoiceFails, voiceAllowed;
+    const char* heard;  // "TextData" (the voice in this process), "Speak" (the service) or ""
+  };
+  const Case cases[] = {
+      {"the voice in this process in use", false, false, true, "TextData"},
+      {"the service in use", true, false, true, "Speak"},
+      {"the service in use but unreachable", true, true, true, "TextData"},
+      {"the voice in this process switched off", false, false, false, "Speak"},
+      {"nothing ready", false, true, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    OpenBothVoices();
+    speech::State().UseSapi5 = c.useSystemVoice;
+    speech::State().VoiceAllowed = c.voiceAllowed;
+    if (c.systemVoiceFails) SystemVoice().failure = "unreachable";
+    log.clear();
+    speech::Announce("Cannot open file 'ram.dat'");
+    const std::string heard = std::string(c.heard);
+    if (heard.empty()) {
+      EXPECT_EQ(Said(), std::vector<std::string>{});
+    } else {
+      ASSERT_EQ(log.size(), 1u);
+      EXPECT_EQ(log[0].substr(0, heard.size()), heard);
+      EXPECT_EQ(LastSaid(), "Cannot open file 'ram.dat'");
+    }
+    speech::ResetSpeechState();
+  }
+}
+
+TEST_F(Spoken, TheRealBoxIsHeardAsItOpensWritesItsTextToStandardErrorAndClosingItSilencesIt) {
+  OpenBothVoices();
+  platform::QtAlerts boxes;
+  int silenced = 0;
+  boxes.setVoice(&speech::Announce, [&] { ++silenced; });
+  std::vector<std::string> heardWhileOpen;
+  QTimer::singleShot(0, [&] {
+    heardWhileOpen = Said();
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    box->accept();
+  });
+  testing::internal::CaptureStderr();
+  boxes.showError(platform::Utf8ToCp1250("Soubor ram.dat nelze zapsat"));
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(heardWhileOpen, std::vector<std::string>{platform::Utf8ToCp1250("Soubor ram.dat nelze zapsat")});
+  EXPECT_NE(errors.find(": Soubor ram.dat nelze zapsat\n"), std::string::npos) << errors;
+  EXPECT_EQ(silenced, 1);
+}
+
+// The sounds dialog as a user moves through it with the keyboard.
+TEST_F(Spoken, TheSoundsDialogSaysItsTitleEachControlAndEachChange) {
+  OpenBothVoices();
+  shell::TForm5 dialog;
+  std::vector<std::string> opening, tab, right, space;
+  QTimer::singleShot(0, &dialog, [&] {
+    dialog.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    Settle();
+    opening = {LastSaid()};
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    Settle();
+    tab = {LastSaid()};
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    Settle();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    Settle();
+    right = {LastSaid()};
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    Settle();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    Settle();
+    space = {LastSaid()};
+    dialog.reject();
+  });
+  dialog.soundssubmenuClick({}, {});
+  const auto plain = [](const QString& caption) { return platform::SpokenCaption(caption); };
+  const auto state = [](bool checked) {
+    return resources::HostText(checked ? resources::HostTextId::Checked : resources::HostTextId::NotChecked);
+  };
+  // The title, then the check box that has the focus, its caption without the access mark.
+  EXPECT_EQ(opening[0], platform::FromQString(dialog.windowTitle()) + " " + plain(dialog.voicecheckbox->text()) + " " +
+                            state(dialog.voicecheckbox->isChecked()));
+  EXPECT_EQ(tab[0].rfind(plain(dialog.lunirasoundschk->text()), 0), 0u) << tab[0];
+  EXPECT_EQ(right[0], "99") << "a change says the new value alone";
+  EXPECT_EQ(space[0], state(dialog.lunirasoundschk->isChecked()));
+  for (const std::string& said : Said()) EXPECT_EQ(said.find('&'), std::string::npos) << said;
+}
+
+TEST_F(Spoken, AWindowSaysNothingWhileSpeechIsOff) {
+  OpenBothVoices();
+  speech::State().VoiceAllowed = false;
+  speech::State().UseSapi5 = false;
+  shell::TAboutbox about;
+  QTimer::singleShot(0, &about, [&] {
+    about.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&about));
+    Settle();
+    about.accept();
+  });
+  log.clear();
+  about.exec();
+  EXPECT_EQ(Said(), std::vector<std::string>{});
+}
+
+TEST_F(Spoken, TheAboutBoxReadsItsTextsAndAMenuSaysItsTitleAndTheItemReached) {
+  OpenBothVoices();
+  shell::TAboutbox about;
+  std::string opening;
+  QTimer::singleShot(0, &about, [&] {
+    about.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&about));
+    Settle();
+    opening = LastSaid();
+    about.accept();
+  });
+  about.exec();
+  for (const QLabel* label : {about.ProductName, about.Version}) {
+    EXPECT_NE(opening.find(platform::FromQString(label->text())), std::string::npos) << opening;
+  }
+  EXPECT_EQ(opening.rfind(platform::FromQString(about.windowTitle()), 0), 0u) << opening;
+
+  resources::LanguageBase = resources::kEnglish;
+  QMenuBar bar;
+  QMenu* menu = bar.addMenu("&Program");
+  menu->addAction("&Start")->setShortcut(QKeySequence("Ctrl+S"));
+  QAction* braille = menu->addAction("&Braille keyboard");
+  braille->setCheckable(true);
+  braille->setChecked(true);
+  menu->addAction("E&xit")->setEnabled(false);  // the keys pass it by
+  speech::GiveVoiceToMenus(bar);
+  bar.show();
+  menu->popup(QPoint(0, 0));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+  Settle();
+  const std::string opened = LastSaid();
+  std::vector<std::string> items;
+  for (int i = 0; i < 3; ++i) {
+    QTest::keyClick(menu, Qt::Key_Down);
+    Settle();
+    items.push_back(LastSaid());
+  }
+  menu->hide();
+  EXPECT_EQ(opened, "Program") << "opened without an item reached, the title alone";
+  EXPECT_EQ(items, (std::vector<std::string>{"Start Ctrl+S", "Braille keyboard checked", "Start Ctrl+S"}));
+}
+
+}  // namespace
