@@ -116,6 +116,13 @@ int main(int argc, char** argv) {
   // For tests that drive the program hard: how deep its event loops go, noted at every event.
   const bool report_nesting = qEnvironmentVariableIsSet("LUNIRA_REPORT_NESTING");
   if (report_nesting) app.observeEvents([&pump] { pump.noteNesting(); });
+  // For tests that check what the program says: each text handed to an engine, on standard error.
+  if (qEnvironmentVariableIsSet("LUNIRA_REPORT_SPEECH")) {
+    speech::ObserveSpeech([](std::string_view text) {
+      std::fprintf(stderr, "speech: %s\n", platform::Cp1250ToUtf8(text).c_str());
+      std::fflush(stderr);
+    });
+  }
   platform::QtAlerts alerts;
   platform::InstallServices({&pump, nullptr, &alerts, nullptr});
   platform::UseDetectableAutoRepeat();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <functional>
 
 #include "platform/services.h"
 #include "resources/host_texts.h"
@@ -175,8 +176,25 @@ void WaitWhileSpeaking(const bool& flag, std::string_view text) {
   if (state.waitDepth == 0 && state.watchdog && !state.Sapi4Speaking && !state.Sapi5Speaking) state.watchdog->stop();
 }
 
+namespace {
+
+std::function<void(std::string_view)>& SpeechObserver() {
+  static std::function<void(std::string_view)> observer;
+  return observer;
+}
+
+void Observe(std::string_view text) {
+  if (SpeechObserver()) SpeechObserver()(text);
+}
+
+}  // namespace
+
+void ObserveSpeech(std::function<void(std::string_view)> observer) { SpeechObserver() = std::move(observer); }
+
 void Sapi4SendText(std::string_view text) {
-  if (State().central) State().central->TextData(text);
+  if (!State().central) return;
+  Observe(text);
+  State().central->TextData(text);
 }
 
 namespace {
@@ -196,6 +214,7 @@ void Sapi5SpeakAndWait(std::string_view text) {
   if (text.empty()) return;
   SystemVoice& voice = TheSystemVoice();
   state.Sapi5Speaking = true;
+  Observe(text);
   try {
     voice.Speak(text, kSpeakAsync);
   } catch (...) {
@@ -205,9 +224,17 @@ void Sapi5SpeakAndWait(std::string_view text) {
   WaitWhileSpeaking(state.Sapi5Speaking, text);
 }
 
-void Sapi5SpeakAsync(std::string_view text) { TheSystemVoice().Speak(text, kSpeakAsync); }
+void Sapi5SpeakAsync(std::string_view text) {
+  SystemVoice& voice = TheSystemVoice();
+  Observe(text);
+  voice.Speak(text, kSpeakAsync);
+}
 
-void Sapi5SpeakEcho(std::string_view text) { TheSystemVoice().Speak(text, kSpeakAsync | kSpeakIsXml); }
+void Sapi5SpeakEcho(std::string_view text) {
+  SystemVoice& voice = TheSystemVoice();
+  Observe(text);
+  voice.Speak(text, kSpeakAsync | kSpeakIsXml);
+}
 
 void SpeakAndWait(std::string_view text) {
   SpeechState& state = State();
@@ -228,6 +255,21 @@ void SpeakAsync(std::string_view text) {
   }
 }
 
+namespace {
+
+// The windows and boxes speak before the first Start has opened the chosen voice: it is opened for
+// them. SpeechReady stays as it was, so that Start still opens the voice as its own first step and
+// saves it as it always does.
+void OpenChosenVoiceForWindows() {
+  SpeechState& state = State();
+  if (state.central || !state.VoiceAllowed || !state.enumerator || !state.ChosenMode) return;
+  const bool ready = state.SpeechReady;
+  SelectVoiceMode();
+  state.SpeechReady = ready;
+}
+
+}  // namespace
+
 void Announce(std::string_view text) {
   SpeechState& state = State();
   if (text.empty()) return;
@@ -242,8 +284,9 @@ void Announce(std::string_view text) {
     }
   };
   const auto through_voice_mode = [&state, text] {
-    if (!state.VoiceAllowed || !state.central) return false;
     try {
+      OpenChosenVoiceForWindows();
+      if (!state.VoiceAllowed || !state.central) return false;
       Sapi4SendText(text);
       return true;
     } catch (const std::exception&) {
@@ -259,6 +302,7 @@ void Announce(std::string_view text) {
 
 void SpeakOver(std::string_view text) {
   try {
+    if (!State().UseSapi5) OpenChosenVoiceForWindows();
     StopSpeech();
     SpeakAsync(text);
   } catch (const std::exception&) {

@@ -3,6 +3,7 @@
 // objects, the notify sink and the speaking flags. All of it runs on the UI thread.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,6 +80,9 @@ inline constexpr const char* kEngineSilentMessage =
 // the audio device afterwards), the factories forgotten and every wait released. Speaking afterwards
 // does nothing.
 void ReleaseEngines();
+
+// Tests that drive the real program learn what it says: each text as it is handed to an engine.
+void ObserveSpeech(std::function<void(std::string_view)> observer);
 
 // Drops every engine object and puts the state and the factories back to the start; for tests.
 void ResetSpeechState();

@@ -118,7 +118,8 @@ bool SpokenWindow::eventFilter(QObject* watched, QEvent* event) {
       if (watched == m_window) m_waitingForActivation = false;
       break;
     case QEvent::FocusIn:
-      if (watched != m_window) sayLater(Pending::Control);
+      // Until the window has the keys, its opening says the control in focus.
+      if (watched != m_window && !m_waitingForActivation) sayLater(Pending::Control);
       break;
     case QEvent::KeyPress:
       StopQuietly();

@@ -1,12 +1,12 @@
 # Sourced by the end-to-end scripts: a private X display and the window helpers they share.
 # The script that sources it sets `out` (where a failure's screenshot and the program's output go).
-# When the script ends, however it ends, what it started (`app`, `rec`, `watch`, the X server) is
+# When the script ends, however it ends, what it started (`app`, `rec`, `watch`, `wm`, the X server) is
 # stopped and its folders (`work` and those in `to_remove`) are removed.
 
 to_remove=()
 cleanup() {
   kill -KILL "${app:-}" 2>/dev/null || true
-  kill "${rec:-}" "${watch:-}" "${xvfb:-}" 2>/dev/null || true
+  kill "${rec:-}" "${watch:-}" "${wm:-}" "${xvfb:-}" 2>/dev/null || true
   rm -rf "${work:-}" "${to_remove[@]}"
 }
 trap cleanup EXIT
@@ -84,7 +84,12 @@ find_window() {
 # The screen as the main window (`wid`) shows it, selected with the mouse (keys would reach the
 # program's key handlers and answer its questions).
 screen_text() {
-  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  local geometry
+  if ! geometry=$(xdotool getwindowgeometry --shell "$wid" 2>/dev/null); then
+    if kill -0 "$app" 2>/dev/null; then fail "the main window $wid is gone while the program runs"; fi
+    fail "the program has ended"
+  fi
+  eval "$geometry"
   xdotool mousemove $((X + 6)) $((Y + 26)) mousedown 1 mousemove $((X + WIDTH - 30)) $((Y + HEIGHT - 20)) mouseup 1
   sleep 0.3
   xclip -o -selection primary 2>/dev/null || true

@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# The real program under a real window manager (openbox, with its default keys) on Xvfb, with real
+# speech into a private sound sink:
+# - the main window has the keys when it comes up, and each window opened from it has them while it
+#   is open and gives them back when it closes;
+# - the sounds, language and voice windows say their titles as they open and their next control on
+#   Tab, and a menu says its title and item, as they do without a manager;
+# - in the input dialog the manager takes Alt+F4 and closes the dialog as its close box does: the
+#   game treats it as a dialog closed without OK (no number: "at least ten") and asks again;
+# - a whole game, the screen review, and Alt+F4 on the main window: saved and ended, status 0.
+# The program reports what it says (LUNIRA_REPORT_SPEECH) so that the test can tell who spoke.
+#
+#   openbox_e2e.sh PROGRAM DATA_DIR OUTPUT_DIR
+set -euo pipefail
+
+program=$1
+data=$2
+out=$3
+mkdir -p "$out"
+source "$(dirname "$0")/desktop.sh"
+make_work_folder "$program" "$data"
+start_display
+
+# Tried again when Xvfb refuses it, as the program's start is (see launch).
+manager_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+for _ in 1 2 3; do
+  openbox --sm-disable >"$out/openbox.log" 2>&1 &
+  wm=$!
+  for _ in $(seq 1 50); do
+    manager_up && break
+    kill -0 "$wm" 2>/dev/null || break
+    sleep 0.1
+  done
+  manager_up && break
+done
+manager_up || fail "openbox did not start: $(cat "$out/openbox.log")"
+
+launch LUNIRA_REPORT_SPEECH=1
+
+# The name of the window that has the keys.
+active_name() { xdotool getactivewindow getwindowname 2>/dev/null || true; }
+# Waits until the window with the keys is named as `pattern` says.
+wait_for_active() {
+  local pattern=$1
+  for _ in $(seq 1 100); do
+    active_name | grep -q "$pattern" && return 0
+    sleep 0.1
+  done
+  fail "the keys are with '$(active_name)', not with a window named '$pattern'"
+}
+# How many texts the program has handed to its voice so far.
+said_count() { grep -c '^speech: ' "$out/program.log" || true; }
+# Waits until a text said after the `since`-th matches `pattern` (a fixed string).
+wait_for_said() {
+  local since=$1 pattern=$2
+  for _ in $(seq 1 100); do
+    grep '^speech: ' "$out/program.log" | tail -n +$((since + 1)) | grep -qF -- "$pattern" && return 0
+    sleep 0.1
+  done
+  fail "nothing said with '$pattern' (said since: $(grep '^speech: ' "$out/program.log" | tail -n +$((since + 1)) | tr '\n' '|'))"
+}
+
+wid=$(find_window '^lunira - ' 100)
+[ -n "$wid" ] || fail "no main window"
+wait_for_active '^lunira - '
+main_title=$(xdotool getwindowname "$wid")
+sleep 2
+
+# The settings windows: each has the keys while open, says its title, its next control on Tab, and
+# gives the keys back on Esc.
+for key in ctrl+d ctrl+e ctrl+h; do
+  since=$(said_count)
+  xdotool key "$key"
+  for _ in $(seq 1 100); do
+    [ "$(active_name)" != "$main_title" ] && [ -n "$(active_name)" ] && break
+    sleep 0.1
+  done
+  name=$(active_name)
+  [ "$name" != "$main_title" ] || fail "$key opened no window with the keys"
+  wait_for_said "$since" "$name"
+  sleep 1
+  since=$(said_count)
+  xdotool key Tab
+  for _ in $(seq 1 50); do [ "$(said_count)" -gt "$since" ] && break; sleep 0.1; done
+  [ "$(said_count)" -gt "$since" ] || fail "Tab in '$name' said nothing"
+  xdotool key Escape
+  wait_for_active '^lunira - '
+  sleep 1
+done
+
+since=$(said_count)
+xdotool key alt+p
+wait_for_said "$since" "Program"
+xdotool key Escape
+sleep 1
+wait_for_active '^lunira - '
+
+# A game, followed by what the program says (the screen's text is read with the mouse elsewhere;
+# here the mouse stays away from the manager's frames); the first input dialog is closed by the
+# manager's Alt+F4.
+since=$(said_count)
+xdotool key ctrl+s
+wait_for_said "$since" 'chceš pravidlá?'
+xdotool key space   # no rules
+wait_for_said "$since" 'chceš kódy?'
+xdotool key space   # no codes
+wait_for_dialog
+wait_for_active '^Vlož data$'
+sleep 1
+since=$(said_count)
+xdotool key alt+F4
+wait_for_said "$since" 'najmeňej ďesať.'
+wait_for_dialog
+wait_for_active '^Vlož data$'
+sleep 1
+xdotool type --delay 150 10
+xdotool key Return
+wait_for_active '^lunira - '
+since=$(said_count)
+reported=0
+for _ in $(seq 1 150); do
+  xdotool key k
+  sleep 1
+  if grep '^speech: ' "$out/program.log" | tail -n +$((since + 1)) | grep -qF 'koňiec hry! z 10 striel'; then
+    reported=1
+    break
+  fi
+done
+[ "$reported" = 1 ] || fail "no report after 10 shots"
+xdotool key shift   # empties the pending key
+sleep 15            # the report, the record and the beeps
+since=$(said_count)
+xdotool key space   # no more games
+wait_for_said "$since" 'hotovo'
+
+xdotool key Down
+wait_for_active '^Obrazovka$'
+sleep 2
+import -window root "$out/review.png"
+xdotool key Escape
+wait_for_active '^lunira - '
+import -window root "$out/screen.png"
+
+xdotool key alt+F4
+status=0
+for _ in $(seq 1 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app" 2>/dev/null && fail "Alt+F4 did not end the program"
+wait "$app" || status=$?
+[ "$status" = 0 ] || fail "the program ended with status $status"
+[ "$(stat -c %s "$work/ram.dat")" = 65536 ] || fail "no memory image after Alt+F4"
+echo "openbox_e2e: passed; $(said_count) texts said; screenshots in $out"
