@@ -114,6 +114,25 @@ TEST_F(Spoken, ABoxIsSaidByTheEngineInUseElseByTheOtherElseByNone) {
   }
 }
 
+// Before the first Start the chosen voice is not open yet: a window opens it to speak, and leaves
+// the Start command its own first step of opening it (and saving it).
+TEST_F(Spoken, BeforeTheFirstStartAWindowOpensTheChosenVoiceAndStartStillOpensItAgain) {
+  speech::InstallEngineFactories(
+      {[this] { return std::make_unique<fakes::FakeModeEngine>(std::vector<speech::VoiceMode>{{"1", "Jakub"}}, log); },
+       nullptr});
+  speech::StartSapi4();
+  speech::State().ChosenMode = speech::VoiceMode{"1", "Jakub"};
+  speech::State().VoiceAllowed = true;
+  speech::SpeakOver("Nastaven\xED zvuk\xF9");
+  EXPECT_EQ(LastSaid(), "Nastaven\xED zvuk\xF9");
+  EXPECT_FALSE(speech::State().SpeechReady);
+
+  speech::State().VoiceAllowed = false;
+  log.clear();
+  speech::SpeakOver("ticho");
+  EXPECT_EQ(Said(), std::vector<std::string>{}) << "nothing while speech is off";
+}
+
 TEST_F(Spoken, TheRealBoxIsHeardAsItOpensWritesItsTextToStandardErrorAndClosingItSilencesIt) {
   OpenBothVoices();
   platform::QtAlerts boxes;
