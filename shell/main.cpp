@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
   // For tests that drive the program hard: how deep its event loops go, noted at every event.
   const bool report_nesting = qEnvironmentVariableIsSet("LUNIRA_REPORT_NESTING");
   if (report_nesting) app.observeEvents([&pump] { pump.noteNesting(); });
-  // For tests that check what the program says: each text handed to an engine, on standard error.
+  // For tests that check what the program says: each text an engine has taken, on standard error.
   if (qEnvironmentVariableIsSet("LUNIRA_REPORT_SPEECH")) {
     speech::ObserveSpeech([](std::string_view text) {
       std::fprintf(stderr, "speech: %s\n", platform::Cp1250ToUtf8(text).c_str());

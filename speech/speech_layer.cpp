@@ -193,8 +193,8 @@ void ObserveSpeech(std::function<void(std::string_view)> observer) { SpeechObser
 
 void Sapi4SendText(std::string_view text) {
   if (!State().central) return;
-  Observe(text);
   State().central->TextData(text);
+  Observe(text);
 }
 
 namespace {
@@ -214,26 +214,24 @@ void Sapi5SpeakAndWait(std::string_view text) {
   if (text.empty()) return;
   SystemVoice& voice = TheSystemVoice();
   state.Sapi5Speaking = true;
-  Observe(text);
   try {
     voice.Speak(text, kSpeakAsync);
   } catch (...) {
     state.Sapi5Speaking = false;
     throw;
   }
+  Observe(text);
   WaitWhileSpeaking(state.Sapi5Speaking, text);
 }
 
 void Sapi5SpeakAsync(std::string_view text) {
-  SystemVoice& voice = TheSystemVoice();
+  TheSystemVoice().Speak(text, kSpeakAsync);
   Observe(text);
-  voice.Speak(text, kSpeakAsync);
 }
 
 void Sapi5SpeakEcho(std::string_view text) {
-  SystemVoice& voice = TheSystemVoice();
+  TheSystemVoice().Speak(text, kSpeakAsync | kSpeakIsXml);
   Observe(text);
-  voice.Speak(text, kSpeakAsync | kSpeakIsXml);
 }
 
 void SpeakAndWait(std::string_view text) {

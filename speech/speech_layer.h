@@ -81,7 +81,7 @@ inline constexpr const char* kEngineSilentMessage =
 // does nothing.
 void ReleaseEngines();
 
-// Tests that drive the real program learn what it says: each text as it is handed to an engine.
+// Tests that drive the real program learn what it says: each text an engine has taken.
 void ObserveSpeech(std::function<void(std::string_view)> observer);
 
 // Drops every engine object and puts the state and the factories back to the start; for tests.
