@@ -152,14 +152,8 @@ int main(int argc, char** argv) {
   // as of their own event.
   app.installEventFilter(&held);
   alerts.setParent(&form1);
-  // A box is heard as it opens, through whichever engine is ready; closing it silences it (a failure
-  // to stop is not shown: it would open another box).
-  alerts.setVoice(&speech::Announce, [] {
-    try {
-      speech::StopSpeech();
-    } catch (const std::exception&) {
-    }
-  });
+  // A box is heard as it opens, through whichever engine is ready; closing it silences it.
+  alerts.setVoice(&speech::Announce, &speech::StopAnnouncement);
   speech::InstallEngineFactories({
       [&lifetime, &pump]() -> std::unique_ptr<speech::ModeEngine> {
         platform::AudioDevice* device = lifetime.openDevice();  // the silent device when there is none

@@ -298,6 +298,20 @@ void Announce(std::string_view text) {
   }
 }
 
+void StopAnnouncement() {
+  SpeechState& state = State();
+  try {
+    if (state.systemVoice) state.systemVoice->Speak("", kSpeakPurgeBeforeSpeak);
+  } catch (const std::exception&) {
+    // A service that cannot be reached says nothing to stop.
+  }
+  try {
+    if (state.Sapi4Speaking && state.central) state.central->AudioReset();
+  } catch (const std::exception&) {
+    // Nothing more can be done; the next speech cuts it.
+  }
+}
+
 void SpeakOver(std::string_view text) {
   try {
     if (!State().UseSapi5) OpenChosenVoiceForWindows();

@@ -94,6 +94,9 @@ void StopSpeech();
 // A message box's text, without waiting: through the engine in use when it is ready, else through the
 // other one, else not at all. Never fails: the box shows the text whatever the engines do.
 void Announce(std::string_view text);
+// Stops a box's text, whichever engine took it (the one not in use, when the one in use could not).
+// Never fails.
+void StopAnnouncement();
 // What a window says of itself (its title, the control in focus): cuts what is being said and says
 // `text` without waiting; nothing when speech is off. Never fails: the window shows what it says.
 void SpeakOver(std::string_view text);

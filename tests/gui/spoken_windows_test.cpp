@@ -133,6 +133,26 @@ TEST_F(Spoken, BeforeTheFirstStartAWindowOpensTheChosenVoiceAndStartStillOpensIt
   EXPECT_EQ(Said(), std::vector<std::string>{}) << "nothing while speech is off";
 }
 
+// The box's text went through the voice in this process because the service in use could not take
+// it: closing the box stops that voice too.
+TEST_F(Spoken, ClosingABoxStopsItsTextWhicheverEngineTookIt) {
+  OpenBothVoices();
+  speech::State().UseSapi5 = true;
+  SystemVoice().failure = "unreachable";
+  speech::Announce("Soubor nelze zapsat");
+  ASSERT_EQ(LastSaid(), "Soubor nelze zapsat");
+  speech::State().Sapi4Speaking = true;  // as the engine reports while it speaks
+  log.clear();
+  speech::StopAnnouncement();
+  EXPECT_EQ(log, std::vector<std::string>{"AudioReset"});
+
+  SystemVoice().failure.clear();
+  speech::State().Sapi4Speaking = false;
+  log.clear();
+  speech::StopAnnouncement();
+  EXPECT_EQ(log, std::vector<std::string>{"Speak(," + std::to_string(speech::kSpeakPurgeBeforeSpeak) + ")"});
+}
+
 TEST_F(Spoken, TheRealBoxIsHeardAsItOpensWritesItsTextToStandardErrorAndClosingItSilencesIt) {
   OpenBothVoices();
   platform::QtAlerts boxes;
