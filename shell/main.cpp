@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
   app.installEventFilter(&held);
   alerts.setParent(&form1);
   // A box is heard as it opens, through whichever engine is ready; closing it silences it.
-  alerts.setVoice(&speech::Announce, &speech::StopAnnouncement);
+  alerts.setVoice(&speech::Announce, &speech::StopEverySpeech);
   speech::InstallEngineFactories({
       [&lifetime, &pump]() -> std::unique_ptr<speech::ModeEngine> {
         platform::AudioDevice* device = lifetime.openDevice();  // the silent device when there is none

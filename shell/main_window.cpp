@@ -324,13 +324,15 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     const auto& key = static_cast<const QKeyEvent&>(*event);
     const int virtual_key = platform::VirtualKeyOf(key);
     if (type == QEvent::KeyPress) {
-      m_pressesSeen.insert(virtual_key);
+      m_pressesSeen.insert(platform::KeyIdentityOf(key));
       keyboard::FormKeyDown(virtual_key, platform::ModifiersOf(key), m_held);
       const std::string text = platform::TextOf(key);
       if (!text.empty()) keyboard::FormKeyPress(text[0], m_held);
-    } else if (!key.isAutoRepeat() && m_pressesSeen.erase(virtual_key) > 0) {
+    } else if (!key.isAutoRepeat() && m_pressesSeen.erase(platform::KeyIdentityOf(key)) > 0) {
       keyboard::FormKeyUp(virtual_key, m_held);
     }
+  } else if (platform::KeysMayBeLost(*watched, *event)) {
+    m_pressesSeen.clear();
   }
   return QMainWindow::eventFilter(watched, event);
 }

@@ -84,9 +84,10 @@ class TForm1 final : public QMainWindow {  // prescribed name
   void showDialog(const std::function<void()>& dialog);
 
   platform::HeldKeys& m_held;
-  // The keys whose presses reached the handlers. A release whose press did not (a menu shortcut took
-  // it, or another window had the keys) is no key of the program's.
-  std::set<int> m_pressesSeen;
+  // The keys (physical, see platform::KeyIdentityOf) whose presses reached the handlers. A release
+  // whose press did not (a menu shortcut took it, or another window had the keys) is no key of the
+  // program's. Forgotten when the releases may go elsewhere.
+  std::set<quint64> m_pressesSeen;
   Lifetime& m_lifetime;
   QString m_executableFileName;
   std::function<void()> m_program;

@@ -276,6 +276,7 @@ void Announce(std::string_view text) {
     if (!state.systemVoice) return false;
     try {
       Sapi5SpeakAsync(text);
+      state.systemVoiceAnnounced = true;
       return true;
     } catch (const std::exception&) {
       return false;
@@ -298,10 +299,15 @@ void Announce(std::string_view text) {
   }
 }
 
-void StopAnnouncement() {
+void StopEverySpeech() {
   SpeechState& state = State();
+  // The service is asked only when it may be speaking for us: a purge waits for a connection that is
+  // still being made.
   try {
-    if (state.systemVoice) state.systemVoice->Speak("", kSpeakPurgeBeforeSpeak);
+    if (state.systemVoice && (state.UseSapi5 || state.systemVoiceAnnounced)) {
+      state.systemVoiceAnnounced = false;
+      state.systemVoice->Speak("", kSpeakPurgeBeforeSpeak);
+    }
   } catch (const std::exception&) {
     // A service that cannot be reached says nothing to stop.
   }
@@ -315,7 +321,7 @@ void StopAnnouncement() {
 void SpeakOver(std::string_view text) {
   try {
     if (!State().UseSapi5) OpenChosenVoiceForWindows();
-    StopSpeech();
+    StopEverySpeech();
     SpeakAsync(text);
   } catch (const std::exception&) {
     // Unheard, but shown.

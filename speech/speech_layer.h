@@ -64,6 +64,7 @@ struct SpeechState {
   std::optional<std::uint64_t> watchdogProgress;             // the voice-mode engine's, at the last look
   int waitDepth = 0;
   bool engineFaultReported = false;
+  bool systemVoiceAnnounced = false;  // a box's text went through the system voice, not in use
 };
 
 SpeechState& State();
@@ -94,9 +95,10 @@ void StopSpeech();
 // A message box's text, without waiting: through the engine in use when it is ready, else through the
 // other one, else not at all. Never fails: the box shows the text whatever the engines do.
 void Announce(std::string_view text);
-// Stops a box's text, whichever engine took it (the one not in use, when the one in use could not).
-// Never fails.
-void StopAnnouncement();
+// Stops whatever is being said, by either engine, whether or not speech is ready for the program:
+// a box's text may have gone through the engine not in use, and a window may speak before the first
+// Start has made the voice ready. Never fails.
+void StopEverySpeech();
 // What a window says of itself (its title, the control in focus): cuts what is being said and says
 // `text` without waiting; nothing when speech is off. Never fails: the window shows what it says.
 void SpeakOver(std::string_view text);

@@ -14,7 +14,6 @@
 #include <QRadioButton>
 #include <QTimer>
 
-#include <exception>
 
 #include "platform/qt/qt_services.h"
 #include "resources/host_texts.h"
@@ -55,14 +54,6 @@ std::string ControlName(const QWidget& control) {
   if (!control.accessibleName().isEmpty()) return platform::SpokenCaption(control.accessibleName());
   if (const QLabel* label = NamingLabel(control)) return platform::SpokenCaption(label->text());
   return {};
-}
-
-void StopQuietly() {
-  try {
-    StopSpeech();
-  } catch (const std::exception&) {
-    // The next thing said cuts it anyway.
-  }
 }
 
 }  // namespace
@@ -122,7 +113,7 @@ bool SpokenWindow::eventFilter(QObject* watched, QEvent* event) {
       if (watched != m_window && !m_waitingForActivation) sayLater(Pending::Control);
       break;
     case QEvent::KeyPress:
-      StopQuietly();
+      StopEverySpeech();
       break;
     default:
       break;
@@ -185,7 +176,7 @@ class MenuVoice final : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::KeyPress) StopQuietly();
+    if (event->type() == QEvent::KeyPress) StopEverySpeech();
     return QObject::eventFilter(watched, event);
   }
 

@@ -105,9 +105,7 @@ Modifiers ModifiersOf(const QKeyEvent& event) {
 
 std::string TextOf(const QKeyEvent& event) { return Utf8ToCp1250(event.text().toStdString()); }
 
-namespace {
-
-quint64 IdentityOf(const QKeyEvent& event) {
+quint64 KeyIdentityOf(const QKeyEvent& event) {
   // The Qt key of a symbol key changes between press and release ("?" pressed, "/" released), so
   // the scan code names the key; QTest and offscreen events have none, and there the keypad flag
   // tells the keypad's "/" from the other one.
@@ -115,6 +113,8 @@ quint64 IdentityOf(const QKeyEvent& event) {
   const quint64 keypad = event.modifiers().testFlag(Qt::KeypadModifier) ? quint64{1} << 33 : 0;
   return keypad | static_cast<unsigned>(event.key());
 }
+
+namespace {
 
 // A modal window coming up: key events to the windows it blocks are dropped before any filter sees
 // them, and the keys held there are let go in the modal window (or not seen at all).
@@ -133,6 +133,10 @@ bool IsDeactivation(const QEvent& event) {
 
 }  // namespace
 
+bool KeysMayBeLost(const QObject& watched, const QEvent& event) {
+  return IsDeactivation(event) || IsModalWindowShowing(watched, event);
+}
+
 HeldKeys::HeldKeys() = default;
 
 bool HeldKeys::held(int virtual_key) const {
@@ -150,14 +154,14 @@ bool HeldKeys::eventFilter(QObject* watched, QEvent* event) {
   const auto type = event->type();
   if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched->isWindowType()) {
     const auto& key = static_cast<const QKeyEvent&>(*event);
-    const quint64 identity = IdentityOf(key);
+    const quint64 identity = KeyIdentityOf(key);
     if (type == QEvent::KeyPress) {
       m_held[identity] = VirtualKeyOf(key);
     } else if (!key.isAutoRepeat()) {
       // As of a release the key is up, as Windows reports it at WM_KEYUP.
       m_held.erase(identity);
     }
-  } else if (IsDeactivation(*event) || IsModalWindowShowing(*watched, *event)) {
+  } else if (KeysMayBeLost(*watched, *event)) {
     // The releases of the keys held now may never reach the windows that saw them pressed.
     m_held.clear();
     if (m_onKeysLost) m_onKeysLost();

@@ -20,6 +20,11 @@ int VirtualKeyOf(const QKeyEvent& event);
 Modifiers ModifiersOf(const QKeyEvent& event);
 // The Windows-1250 text the key types under the keyboard state of the event ("" for none).
 std::string TextOf(const QKeyEvent& event);
+// The physical key of a press or release: the same for both, whatever the modifiers did in between.
+quint64 KeyIdentityOf(const QKeyEvent& event);
+// Whether the releases of the keys held now may no longer reach the windows that saw them pressed:
+// the application is deactivated, or a modal window comes up.
+bool KeysMayBeLost(const QObject& watched, const QEvent& event);
 
 // Keeps the table of held keys, updated as each press and release is dispatched, before any handler
 // runs; so a handler sees the keys held as of its own event. Install once on the application.

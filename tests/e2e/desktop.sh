@@ -7,9 +7,13 @@ to_remove=()
 cleanup() {
   kill -KILL "${app:-}" 2>/dev/null || true
   kill "${rec:-}" "${watch:-}" "${wm:-}" "${xvfb:-}" 2>/dev/null || true
+  # A test may have made a folder read-only (an installation).
+  chmod -R u+w "${to_remove[@]}" 2>/dev/null || true
   rm -rf "${work:-}" "${to_remove[@]}"
 }
 trap cleanup EXIT
+# `fail` in a command substitution or a pipeline ends the whole script through this.
+trap 'exit 1' TERM
 
 # What a failure prints of the program's output.
 on_failure() { [ -f "$out/program.log" ] && tail -20 "$out/program.log" | sed 's/^/  program: /' >&2 || true; }
@@ -67,6 +71,7 @@ fail() {
   echo "$(basename "$0" .sh): FAILED: $*" >&2
   import -window root "$out/failure.png" 2>/dev/null || true
   on_failure
+  [ "$BASHPID" = "$$" ] || kill -TERM "$$"
   exit 1
 }
 

@@ -47,7 +47,8 @@ start_display
 # The speech service is not asked for (a start must not spawn one that outlives the test); sound goes
 # to SDL's dummy device, which keeps time without a sound server.
 program_path="$prefix/bin/lunira"
-launch HOME="$home" XDG_RUNTIME_DIR="$home/runtime" SDL_AUDIODRIVER=dummy SPEECHD_ADDRESS="unix_socket:$home/no-speechd.sock"
+launch HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+  XDG_RUNTIME_DIR="$home/runtime" SDL_AUDIODRIVER=dummy SPEECHD_ADDRESS="unix_socket:$home/no-speechd.sock"
 
 wid=$(find_window '^lunira - ' 100)
 [ -n "$wid" ] || fail "no main window"

@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -375,6 +376,15 @@ TEST_F(MainWindow, TheReleaseOfAShortcutsKeyIsNoKeyOfTheProgram) {
   QTest::keyPress(w.windowHandle(), Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(afterShortcut, "");
   EXPECT_EQ(afterKey, "a") << "a key of the program's own still reaches it";
+
+  // The same physical key, named differently at its release because Shift was let go first (on a
+  // Czech layout Shift with the key of "ě" types "2"): still the program's key.
+  runtime::Machine().KeyBuffer.clear();
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_2, Qt::ShiftModifier, 11, 0, 0, "2");
+  QKeyEvent release(QEvent::KeyRelease, 0x011B, Qt::NoModifier, 11, 0, 0, QString::fromUtf8("\xC4\x9B"));
+  QCoreApplication::sendEvent(w.windowHandle(), &press);
+  QCoreApplication::sendEvent(w.windowHandle(), &release);
+  EXPECT_EQ(runtime::Machine().KeyBuffer, "2");
   qApp->removeEventFilter(&held);
 }
 

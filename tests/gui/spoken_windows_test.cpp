@@ -126,6 +126,11 @@ TEST_F(Spoken, BeforeTheFirstStartAWindowOpensTheChosenVoiceAndStartStillOpensIt
   speech::SpeakOver("Nastaven\xED zvuk\xF9");
   EXPECT_EQ(LastSaid(), "Nastaven\xED zvuk\xF9");
   EXPECT_FALSE(speech::State().SpeechReady);
+  // The next thing said cuts it, although the voice is not ready for the program yet.
+  speech::State().Sapi4Speaking = true;  // as the engine reports while it speaks
+  log.clear();
+  speech::SpeakOver("Zvuky Luniry");
+  EXPECT_EQ(log, (std::vector<std::string>{"AudioReset", "TextData(Zvuky Luniry)"}));
 
   speech::State().VoiceAllowed = false;
   log.clear();
@@ -143,13 +148,13 @@ TEST_F(Spoken, ClosingABoxStopsItsTextWhicheverEngineTookIt) {
   ASSERT_EQ(LastSaid(), "Soubor nelze zapsat");
   speech::State().Sapi4Speaking = true;  // as the engine reports while it speaks
   log.clear();
-  speech::StopAnnouncement();
+  speech::StopEverySpeech();
   EXPECT_EQ(log, std::vector<std::string>{"AudioReset"});
 
   SystemVoice().failure.clear();
   speech::State().Sapi4Speaking = false;
   log.clear();
-  speech::StopAnnouncement();
+  speech::StopEverySpeech();
   EXPECT_EQ(log, std::vector<std::string>{"Speak(," + std::to_string(speech::kSpeakPurgeBeforeSpeak) + ")"});
 }
 
