@@ -51,13 +51,7 @@ for window in 'ctrl+d:Nastavení zvuků' 'ctrl+e:Nastavení prostředí' 'ctrl+h
   xdotool windowfocus --sync "$wid" 2>/dev/null || true
 done
 
-xdotool key ctrl+s
-wait_for_text 'chceš pravidlá?'
-xdotool key space
-wait_for_text 'chceš kódy?'
-xdotool key space
-wait_for_dialog
-sleep 1
+start_game_to_shot_count
 check_window '^Vlož data$' input.txt
 grep -q '^ *text|' "$out/input.txt" || fail "the input dialog's edit box is not in its tree"
 

@@ -114,6 +114,18 @@ wait_for_dialog() {
   [ -n "$(find_window '^Vlož data$' 300)" ] || fail "the input dialog did not open"
 }
 
+# Starts a game with Ctrl+S, answers no to the rules and the codes, and waits a moment in the input
+# dialog that asks for the number of shots.
+start_game_to_shot_count() {
+  xdotool key ctrl+s
+  wait_for_text 'chceš pravidlá?'
+  xdotool key space   # no rules
+  wait_for_text 'chceš kódy?'
+  xdotool key space   # no codes
+  wait_for_dialog
+  sleep 1
+}
+
 # Answers every shot with "k" (the goalkeeper up: caught only from above), a key a second, until the
 # report of a game of `shots` shots is on the screen; then Shift alone empties the pending key, or
 # the last "k" would answer the next question.

@@ -58,13 +58,7 @@ grep -q '^lunira: ' "$out/program.log" && fail "a start-up error: $(grep '^lunir
 [ -f "$home/.config/lunira/lunira.ini" ] || fail "no settings file in the user's configuration folder"
 
 xdotool windowfocus --sync "$wid"
-xdotool key ctrl+s
-wait_for_text 'chceš pravidlá?'
-xdotool key space   # no rules
-wait_for_text 'chceš kódy?'
-xdotool key space   # no codes
-wait_for_dialog
-sleep 1
+start_game_to_shot_count
 xdotool type --delay 150 10
 xdotool key Return
 answer_shots_until_report 10

@@ -28,13 +28,7 @@ wid=$(find_window '^lunira - ' 100)
 xdotool windowactivate --sync "$wid" 2>/dev/null || true
 xdotool windowfocus --sync "$wid"
 
-xdotool key ctrl+s
-wait_for_text 'chceš pravidlá?'
-xdotool key space   # no rules
-wait_for_text 'chceš kódy?'
-xdotool key space   # no codes
-wait_for_dialog
-sleep 1
+start_game_to_shot_count
 xdotool type --delay 150 9
 xdotool key Return
 sleep 3
@@ -74,13 +68,7 @@ chord() {
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
 xdotool key ctrl+b
 sleep 1
-xdotool key ctrl+s
-wait_for_text 'chceš pravidlá?'   # the first game's questions have scrolled away
-xdotool key space
-wait_for_text 'chceš kódy?'
-xdotool key space
-wait_for_dialog
-sleep 1
+start_game_to_shot_count
 chord s j k l
 chord f
 chord d j k
