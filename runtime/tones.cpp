@@ -1,6 +1,9 @@
 #include "runtime/tones.h"
 
 #include <cmath>
+#include <filesystem>
+#include <future>
+#include <optional>
 #include <limits>
 #include <string>
 
@@ -196,7 +199,29 @@ void PlayClick(double number) {
                                                          std::numeric_limits<long long>::max() / 2)));
 }
 
+namespace {
+
+struct BankReading {
+  std::filesystem::path file;
+  std::future<platform::WaveBank> bank;
+};
+
+std::optional<BankReading>& PendingBank() {
+  static std::optional<BankReading> pending;
+  return pending;
+}
+
+}  // namespace
+
+void BeginLoadingSoundBank() {
+  const std::filesystem::path file = platform::DataFile("sounds.dat");
+  std::error_code ec;
+  if (std::filesystem::exists(file, ec)) PendingBank() = BankReading{file, platform::WaveBank::LoadAside(file)};
+}
+
 std::unique_ptr<platform::WaveBank> LoadSoundBank() {
+  std::optional<BankReading> pending = std::move(PendingBank());
+  PendingBank().reset();
   const std::filesystem::path file = platform::DataFile("sounds.dat");
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) {
@@ -204,6 +229,7 @@ std::unique_ptr<platform::WaveBank> LoadSoundBank() {
     platform::TheExit().exitNow(1);
     return nullptr;
   }
+  if (pending && pending->file == file) return std::make_unique<platform::WaveBank>(pending->bank.get());
   return std::make_unique<platform::WaveBank>(platform::WaveBank::Load(file));
 }
 

@@ -37,6 +37,9 @@ void EndToneByKey();
 // Reads "sounds.dat" from the working directory. When it is missing: the CannotFindFile text + " sounds.dat"
 // in a message box, then the process ends. A damaged file raises platform::IoError.
 std::unique_ptr<platform::WaveBank> LoadSoundBank();
+// Starts reading the bank LoadSoundBank will read, on a thread of its own, so that start-up goes on
+// meanwhile; LoadSoundBank then takes that reading (or its failure) when it asks for the same file.
+void BeginLoadingSoundBank();
 
 // Forgets the tone timeline and the seams; for tests.
 void ResetSound();

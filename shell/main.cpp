@@ -11,6 +11,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <future>
+#include <memory>
 
 #include "keyboard/input_dialog.h"
 #include "keyboard/key_actions.h"
@@ -29,6 +31,7 @@
 #include "review/review_window.h"
 #include "runtime/input.h"
 #include "runtime/machine.h"
+#include "runtime/tones.h"
 #include "shell/application.h"
 #include "shell/command_line.h"
 #include "shell/dialogs.h"
@@ -111,6 +114,8 @@ int main(int argc, char** argv) {
     std::fputs(line.text.c_str(), line.action == shell::CommandLine::Action::Answer ? stdout : stderr);
     return line.action == shell::CommandLine::Action::Answer ? 0 : 2;
   }
+  // espeak-ng loads its voices while the windows are built (after the application has set the locale).
+  speech::EspeakEngine::BeginStarting();
   app.setStyle(new KeepAltForTheHandlers(QStyleFactory::create("Fusion")));
   platform::QtEventPump pump;
   // For tests that drive the program hard: how deep its event loops go, noted at every event.
@@ -143,7 +148,11 @@ int main(int argc, char** argv) {
 
   // Owns the audio device and the sound bank; every way out goes through its shutDown, which stops
   // the engines before it closes the device they speak into.
-  shell::Lifetime lifetime([]() -> std::unique_ptr<platform::AudioDevice> { return platform::SdlAudioDevice::Open(); },
+  // The sound device opens and the sound bank is read while the windows are built.
+  auto device_opening = std::make_shared<std::future<std::unique_ptr<platform::SdlAudioDevice>>>(
+      platform::SdlAudioDevice::OpenAside());
+  runtime::BeginLoadingSoundBank();
+  shell::Lifetime lifetime([device_opening]() -> std::unique_ptr<platform::AudioDevice> { return device_opening->get(); },
                            [] { return std::make_unique<platform::SilentDevice>(); },
                            [] { QCoreApplication::quit(); });
 

@@ -135,7 +135,7 @@ void Mixer::apply(const Command& command) {
         std::size_t harmonics = fundamental > 0 ? static_cast<std::size_t>(std::ceil(nyquist / fundamental)) - 1 : 0;
         harmonics = std::min(harmonics, kHarmonicsPerPeriod);
         if (harmonics == 0) return;  // entirely above what the device can play
-        v.table = item.bandLimited[harmonics - 1].data();
+        v.table = item.bandTable(harmonics).data();
         v.step = fundamental * static_cast<double>(kBandTableSize) / m_rate;
         v.rampIn = 0;
       } else {

@@ -40,6 +40,10 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(int period_frames) {
   return device;
 }
 
+std::future<std::unique_ptr<SdlAudioDevice>> SdlAudioDevice::OpenAside(int period_frames) {
+  return std::async(std::launch::async, [period_frames] { return Open(period_frames); });
+}
+
 SdlAudioDevice::~SdlAudioDevice() {
   if (m_device != 0) SDL_CloseAudioDevice(m_device);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -1,6 +1,7 @@
 #pragma once
 // The audio device: SDL2's audio subsystem only, opened once for the program's life at the device's
 // own rate, float samples, rendering the mixer in SDL's callback thread (no lock there).
+#include <future>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,9 @@ class SdlAudioDevice final : public AudioDevice {
  public:
   // Opens the default output and starts it. Throws SystemError with SDL's message when none opens.
   static std::unique_ptr<SdlAudioDevice> Open(int period_frames = 512);
+  // The same on a thread of its own, so that the caller goes on meanwhile: get() gives the device or
+  // throws what Open threw.
+  static std::future<std::unique_ptr<SdlAudioDevice>> OpenAside(int period_frames = 512);
   ~SdlAudioDevice() override;
   SdlAudioDevice(const SdlAudioDevice&) = delete;
   SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;

@@ -1,5 +1,6 @@
 #include "platform/audio/wave_bank.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -72,7 +73,7 @@ void PutU32(std::string& out, std::uint32_t v) {
 }  // namespace
 
 void BuildBandLimitedTables(WaveItem& item) {
-  item.bandLimited.clear();
+  item.bandLimited.reset();
   if (!item.looped || item.samples.size() != kTonePeriodSamples) return;
   // Harmonic amplitudes of the period (a real DFT of 64 points).
   constexpr std::size_t n = kTonePeriodSamples;
@@ -96,13 +97,16 @@ void BuildBandLimitedTables(WaveItem& item) {
   }
   const std::size_t quarter = kBandTableSize / 4;
   std::vector<double> sum(kBandTableSize, 0.0);  // without the constant part: no offset clicks
+  auto tables = std::make_shared<std::vector<std::vector<float>>>();
+  tables->reserve(kHarmonicsPerPeriod);
   for (std::size_t k = 1; k <= kHarmonicsPerPeriod; ++k) {
     for (std::size_t i = 0; i < kBandTableSize; ++i) {
       const std::size_t phase = (k * i) % kBandTableSize;
       sum[i] += cosine[k] * unit_sine[(phase + quarter) % kBandTableSize] + sine[k] * unit_sine[phase];
     }
-    item.bandLimited.emplace_back(sum.begin(), sum.end());
+    tables->emplace_back(sum.begin(), sum.end());
   }
+  item.bandLimited = std::move(tables);
 }
 
 WaveBank WaveBank::Parse(std::string_view bytes, const std::string& origin) {
@@ -144,7 +148,15 @@ WaveBank WaveBank::Parse(std::string_view bytes, const std::string& origin) {
       item->samples[i] = static_cast<float>(static_cast<std::int16_t>(lo | (hi << 8))) / 32768.0f;
     }
     if (bank.m_byName.count(item->name)) in.fail("the name '" + item->name + "' appears twice");
-    BuildBandLimitedTables(*item);
+    // Building the tables is most of the load's cost: an item repeating an earlier period shares its set.
+    const auto same_period = std::find_if(bank.m_items.begin(), bank.m_items.end(), [&](const auto& earlier) {
+      return earlier->isTonePeriod() && earlier->looped == item->looped && earlier->samples == item->samples;
+    });
+    if (same_period != bank.m_items.end()) {
+      item->bandLimited = (*same_period)->bandLimited;
+    } else {
+      BuildBandLimitedTables(*item);
+    }
     bank.m_byName.emplace(item->name, item.get());
     bank.m_items.push_back(std::move(item));
   }
@@ -153,6 +165,10 @@ WaveBank WaveBank::Parse(std::string_view bytes, const std::string& origin) {
 }
 
 WaveBank WaveBank::Load(const std::filesystem::path& path) { return Parse(ReadWholeFile(path), path.string()); }
+
+std::future<WaveBank> WaveBank::LoadAside(const std::filesystem::path& path) {
+  return std::async(std::launch::async, [path] { return Load(path); });
+}
 
 std::string WaveBank::Serialize(const std::vector<WaveItem>& items) {
   std::string out(kMagic, sizeof kMagic);

@@ -2,6 +2,7 @@
 // The SoundBank: named wave items read from "sounds.dat" (format in docs/sounds-dat.md).
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,10 +22,13 @@ struct WaveItem {
   std::uint32_t sampleRate = 0;  // of the recording; tone items get theirs at each play
   bool looped = false;
   std::vector<float> samples;    // mono, -1..1
-  // Filled at load for looped items of exactly one tone period; empty for every other item.
-  std::vector<std::vector<float>> bandLimited;
+  // Filled at load for looped items of exactly one tone period; null for every other item. Items
+  // with the same period share one set (the bank holds each timbre several times).
+  std::shared_ptr<const std::vector<std::vector<float>>> bandLimited;
 
-  bool isTonePeriod() const { return !bandLimited.empty(); }
+  bool isTonePeriod() const { return bandLimited && !bandLimited->empty(); }
+  // The table holding harmonics 1..harmonics (1 to kHarmonicsPerPeriod) of a tone period.
+  const std::vector<float>& bandTable(std::size_t harmonics) const { return (*bandLimited)[harmonics - 1]; }
   // Seconds the item lasts when played once at its own rate.
   double durationSeconds(double rate) const { return rate > 0 ? static_cast<double>(samples.size()) / rate : 0; }
 };
@@ -35,6 +39,8 @@ class WaveBank {
   // or is damaged in any way (wrong magic or version, a count or length past the end of the file, an
   // empty or repeated name, a zero sample rate, bytes left over).
   static WaveBank Load(const std::filesystem::path& path);
+  // The same on a thread of its own: get() gives the bank or throws what Load threw.
+  static std::future<WaveBank> LoadAside(const std::filesystem::path& path);
   // The same from bytes; `origin` names the source in error messages.
   static WaveBank Parse(std::string_view bytes, const std::string& origin);
   // The file form of `items`, in order.

@@ -372,21 +372,35 @@ class EspeakVoice final : public VoiceCentral {
 };
 
 // The one worker of the process, started on first use and left running until the process ends.
-std::shared_ptr<EspeakEngine::Shared> Service() {
+struct ServiceStart {
+  std::shared_ptr<EspeakEngine::Shared> shared = std::make_shared<EspeakEngine::Shared>();
+  std::promise<std::string> started;
+  std::future<std::string> result = started.get_future();
+};
+
+ServiceStart& StartService() {
   // Never destroyed: the detached worker waits on it until the process ends.
+  static auto* start = [] {
+    auto* s = new ServiceStart;
+    std::thread([s] { s->shared->run(s->started); }).detach();
+    return s;
+  }();
+  return *start;
+}
+
+// The worker once espeak-ng has started (or failed to).
+std::shared_ptr<EspeakEngine::Shared> Service() {
   static auto* service = new std::shared_ptr<EspeakEngine::Shared>([] {
-    auto shared = std::make_shared<EspeakEngine::Shared>();
-    std::promise<std::string> started;
-    std::future<std::string> result = started.get_future();
-    EspeakEngine::Shared* raw = shared.get();
-    std::thread([raw, &started] { raw->run(started); }).detach();
-    shared->startFailure = result.get();
-    return shared;
+    ServiceStart& start = StartService();
+    start.shared->startFailure = start.result.get();
+    return start.shared;
   }());
   return *service;
 }
 
 }  // namespace
+
+void EspeakEngine::BeginStarting() { StartService(); }
 
 EspeakEngine::EspeakEngine(platform::SpeechChannel& channel, platform::EventPump& pump) : m_shared(Service()) {
   if (!m_shared->startFailure.empty()) throw EngineError(m_shared->startFailure);

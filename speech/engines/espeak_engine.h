@@ -12,7 +12,11 @@ namespace speech {
 
 class EspeakEngine final : public ModeEngine {
  public:
-  // Starts espeak-ng on its worker thread. Throws EngineError when it cannot start.
+  // Lets espeak-ng load its data on the worker thread while the caller goes on; the first engine
+  // made waits for the end of that start. Call it after the application has set its locale:
+  // espeak-ng sets the character type locale of the process.
+  static void BeginStarting();
+  // Starts espeak-ng on its worker thread, unless it already has. Throws EngineError when it cannot start.
   EspeakEngine(platform::SpeechChannel& channel, platform::EventPump& pump);
   ~EspeakEngine() override;
 

@@ -27,8 +27,8 @@ void CheckTables(const platform::WaveItem& item) {
   const bool tone = item.looped && item.samples.size() == platform::kTonePeriodSamples;
   Check(item.isTonePeriod() == tone, "item '" + item.name + "': band-limited tables on the wrong kind of item");
   if (!tone) return;
-  Check(item.bandLimited.size() == platform::kHarmonicsPerPeriod, "item '" + item.name + "': a table is missing");
-  for (const std::vector<float>& table : item.bandLimited) {
+  Check(item.bandLimited->size() == platform::kHarmonicsPerPeriod, "item '" + item.name + "': a table is missing");
+  for (const std::vector<float>& table : *item.bandLimited) {
     Check(table.size() == platform::kBandTableSize, "item '" + item.name + "': a table of the wrong size");
     for (float v : table) Check(std::isfinite(v), "item '" + item.name + "': a table value that is not finite");
   }
@@ -39,7 +39,7 @@ void CheckRoundTrip(const platform::WaveBank& bank) {
   std::vector<platform::WaveItem> items;
   for (const auto& item : bank.items()) {
     platform::WaveItem copy = *item;
-    copy.bandLimited.clear();
+    copy.bandLimited.reset();
     items.push_back(std::move(copy));
   }
   const platform::WaveBank again = platform::WaveBank::Parse(platform::WaveBank::Serialize(items), "again");

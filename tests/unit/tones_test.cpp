@@ -1,5 +1,7 @@
 #include "runtime/tones.h"
 
+#include <filesystem>
+
 #include "platform/errors.h"
 #include "resources/language_texts.h"
 #include "runtime_fixture.h"
@@ -223,6 +225,37 @@ TEST_F(Tones, AMissingSoundBankEndsTheProgramAfterItsMessage) {
 
   testing_support::WriteFile("sounds.dat", "garbage");
   EXPECT_THROW(runtime::LoadSoundBank(), platform::IoError);
+  testing_support::WriteFile("sounds.dat", platform::WaveBank::Serialize({Item("beep", false, 10, 8000)}));
+  EXPECT_EQ(runtime::LoadSoundBank()->size(), 1u);
+}
+
+TEST_F(Tones, ABankReadAheadOfTimeIsTheOneLoadedWithItsFailureOrItsMessage) {
+  testing_support::TempWorkDir dir;
+  fakes::RecordingAlerts alerts;
+  fakes::ThrowingExit exit;
+  platform::InstallServices({&pump, &clock, &alerts, &exit});
+  const std::string two_items =
+      platform::WaveBank::Serialize({Item("beep", false, 10, 8000), Item("click0", false, 10, 8000)});
+
+  testing_support::WriteFile("sounds.dat", two_items);
+  runtime::BeginLoadingSoundBank();
+  EXPECT_EQ(runtime::LoadSoundBank()->size(), 2u);
+
+  testing_support::WriteFile("sounds.dat", "garbage");
+  runtime::BeginLoadingSoundBank();
+  EXPECT_THROW(runtime::LoadSoundBank(), platform::IoError);
+
+  // Read ahead, then gone: the missing file's message, as without the reading ahead.
+  testing_support::WriteFile("sounds.dat", two_items);
+  runtime::BeginLoadingSoundBank();
+  std::filesystem::remove("sounds.dat");
+  EXPECT_THROW(runtime::LoadSoundBank(), fakes::ExitCalled);
+  EXPECT_EQ(alerts.messages.size(), 1u);
+
+  // A reading is used once: the next load reads the file as it is then.
+  testing_support::WriteFile("sounds.dat", two_items);
+  runtime::BeginLoadingSoundBank();
+  EXPECT_EQ(runtime::LoadSoundBank()->size(), 2u);
   testing_support::WriteFile("sounds.dat", platform::WaveBank::Serialize({Item("beep", false, 10, 8000)}));
   EXPECT_EQ(runtime::LoadSoundBank()->size(), 1u);
 }

@@ -113,10 +113,11 @@ double Harmonic(const std::vector<float>& table, int k) {
 TEST(WaveBank, BandLimitedTablesKeepExactlyTheHarmonicsAllowed) {
   const WaveBank bank = WaveBank::Parse(SmallBank(), "x");
   const WaveItem& tone = *bank.find("snd13");
-  ASSERT_EQ(tone.bandLimited.size(), platform::kHarmonicsPerPeriod);
+  ASSERT_TRUE(tone.isTonePeriod());
+  ASSERT_EQ(tone.bandLimited->size(), platform::kHarmonicsPerPeriod);
   for (int limit : {1, 3, 8, 31}) {
     SCOPED_TRACE(limit);
-    const auto& table = tone.bandLimited[limit - 1];
+    const auto& table = tone.bandTable(limit);
     // A square wave's odd harmonics (4/π·0.5/k), nothing above the limit.
     EXPECT_NEAR(Harmonic(table, 1), 2 / std::numbers::pi, 0.02);
     if (limit >= 3) {
@@ -125,10 +126,32 @@ TEST(WaveBank, BandLimitedTablesKeepExactlyTheHarmonicsAllowed) {
     EXPECT_LT(Harmonic(table, limit + 2), 1e-6);
   }
   // All harmonics: the table passes through the original period (its mean is 0 here).
-  const auto& full = tone.bandLimited.back();
+  const auto& full = tone.bandTable(platform::kHarmonicsPerPeriod);
   const std::size_t stride = platform::kBandTableSize / 64;
   EXPECT_NEAR(full[8 * stride], 0.5, 0.002);
   EXPECT_NEAR(full[40 * stride], -0.5, 0.002);
+}
+
+TEST(WaveBank, ItemsRepeatingAPeriodShareItsTablesAndOthersGetTheirOwn) {
+  std::vector<float> sine(64);
+  for (int i = 0; i < 64; ++i) sine[i] = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 2 * i / 64));
+  const WaveBank bank = WaveBank::Parse(WaveBank::Serialize({Item("snd13", 28160, true, Square()),
+                                                              Item("snd14", 28160, true, sine),
+                                                              Item("snd23", 28160, true, Square()),
+                                                              Item("once", 28160, false, Square())}),
+                                        "x");
+  const WaveItem& square = *bank.find("snd13");
+  const WaveItem& other = *bank.find("snd14");
+  const WaveItem& again = *bank.find("snd23");
+  EXPECT_EQ(again.bandLimited, square.bandLimited);
+  ASSERT_TRUE(other.isTonePeriod());
+  EXPECT_NE(other.bandLimited, square.bandLimited);
+  // The second item's tables are its own period's: harmonic 2 alone, not the square's odd ones.
+  const auto& full = other.bandTable(platform::kHarmonicsPerPeriod);
+  EXPECT_NEAR(Harmonic(full, 2), 0.5, 0.002);
+  EXPECT_LT(Harmonic(full, 1), 1e-6);
+  EXPECT_LT(Harmonic(full, 3), 1e-6);
+  EXPECT_FALSE(bank.find("once")->isTonePeriod());
 }
 
 }  // namespace
