@@ -28,6 +28,7 @@ Mixer::Mixer(int device_rate, int period_frames)
 void Mixer::push(const Command& command) {
   // A full queue means the audio thread has stalled for thousands of commands; the command is lost.
   m_queue.push(command);
+  if (m_onUse) m_onUse();
 }
 
 VoiceId Mixer::start(const WaveItem& item, double rate, bool loop, int gain_cdb, TimePoint stamp) {
@@ -232,6 +233,9 @@ void Mixer::render(float* out, int frames, TimePoint now) {
     done += chunk;
   }
   m_speech.mix(out, frames);
+  if (anyVoiceActive() || m_scheduledCount > 0 || !m_speech.drained()) {
+    m_lastBusy.store(now.time_since_epoch().count(), std::memory_order_release);
+  }
   m_frame += static_cast<std::uint64_t>(frames);
   for (int i = 0; i < frames; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
 }

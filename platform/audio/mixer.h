@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 #include "platform/audio/speech_channel.h"
 #include "platform/audio/spsc_queue.h"
@@ -40,8 +41,17 @@ class Mixer {
   // Starts at the next render, off the timeline (how a plain device would play it; for comparisons).
   VoiceId startNow(const WaveItem& item, double rate, bool loop, int gain_cdb);
 
+  // Called on the UI thread after each command is queued: the device wakes if it sleeps. Set before
+  // the first command.
+  void setOnUse(std::function<void()> on_use) { m_onUse = std::move(on_use); }
+
   // ---- audio thread ----
   void render(float* out, int frames, TimePoint now);
+
+  // ---- any thread ----
+  // The `now` of the last render that had anything to play or to wait for (a voice, a scheduled
+  // command, speech); the epoch when none has yet.
+  TimePoint lastBusy() const { return TimePoint(TimePoint::duration(m_lastBusy.load(std::memory_order_acquire))); }
 
   // The speech engine's channel, mixed in after the voices.
   SpeechChannel& speech() { return m_speech; }
@@ -95,6 +105,7 @@ class Mixer {
   SpeechChannel m_speech;
 
   // UI thread
+  std::function<void()> m_onUse;
   VoiceId m_nextVoice = 1;
   SpscQueue<Command, 4096> m_queue;
 
@@ -110,6 +121,7 @@ class Mixer {
   TimePoint m_lastStartStamp{};
   std::atomic<std::uint64_t> m_anchorings{0};
   std::atomic<std::int64_t> m_smallestLead{INT64_MAX};
+  std::atomic<TimePoint::rep> m_lastBusy{0};
 };
 
 }  // namespace platform

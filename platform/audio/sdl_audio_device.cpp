@@ -8,6 +8,23 @@
 
 namespace platform {
 
+namespace {
+
+constexpr auto kQuietBeforeSleep = std::chrono::seconds(1);
+
+}  // namespace
+
+SDL_AudioSpec SdlAudioDevice::Wanted(int rate, int channels, int period_frames) {
+  SDL_AudioSpec want{};
+  want.freq = rate;
+  want.format = AUDIO_F32SYS;
+  want.channels = static_cast<Uint8>(channels);
+  want.samples = static_cast<Uint16>(period_frames);
+  want.callback = &SdlAudioDevice::Render;
+  want.userdata = this;
+  return want;
+}
+
 std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(int period_frames) {
   // SDL would otherwise install SIGINT/SIGTERM handlers, and the program would ignore a polite kill.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -15,13 +32,7 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(int period_frames) {
     throw SystemError(std::string("Cannot start the sound output: ") + SDL_GetError());
   }
   std::unique_ptr<SdlAudioDevice> device(new SdlAudioDevice());
-  SDL_AudioSpec want{};
-  want.freq = 48000;
-  want.format = AUDIO_F32SYS;
-  want.channels = 1;
-  want.samples = static_cast<Uint16>(period_frames);
-  want.callback = &SdlAudioDevice::Callback;
-  want.userdata = device.get();
+  SDL_AudioSpec want = device->Wanted(48000, 1, period_frames);
   SDL_AudioSpec have{};
   // Opened paused; the mixer is made for the rate the device really has.
   device->m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
@@ -31,13 +42,60 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(int period_frames) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     throw SystemError("Cannot open the sound output: " + reason);
   }
+  device->m_rate = have.freq;
   device->m_channels = have.channels;
   device->m_period = have.samples;
   // SDL may ask for more frames than one period; room for four keeps the callback allocation-free.
   device->m_mono.reset(new float[static_cast<std::size_t>(have.samples) * 4]);
   device->m_mixer = std::make_unique<Mixer>(have.freq, have.samples);
+  SdlAudioDevice* self = device.get();
+  device->m_mixer->setOnUse([self] { self->wake(); });
+  device->m_mixer->speech().setOnUse([self] { self->wake(); });
+  device->m_lastUse = std::chrono::steady_clock::now();
   SDL_PauseAudioDevice(device->m_device, 0);
+  device->m_watcher = std::thread([self] { self->watchForSilence(); });
   return device;
+}
+
+void SdlAudioDevice::wake() {
+  std::lock_guard lock(m_power);
+  m_lastUse = std::chrono::steady_clock::now();
+  if (m_device != 0 || m_ending) return;
+  // The format the mixer was made for; SDL converts if the server now offers another.
+  SDL_AudioSpec want = Wanted(m_rate, m_channels, m_period);
+  m_device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+  // Without a stream the commands wait in the mixer; the next use tries again.
+  if (m_device != 0) SDL_PauseAudioDevice(m_device, 0);
+  m_poked.notify_all();
+}
+
+void SdlAudioDevice::watchForSilence() {
+  std::unique_lock lock(m_power);
+  while (!m_ending) {
+    if (m_device == 0) {
+      m_poked.wait(lock);
+      continue;
+    }
+    const TimePoint quiet_until = std::max(m_lastUse, m_mixer->lastBusy()) + kQuietBeforeSleep;
+    const TimePoint now = std::chrono::steady_clock::now();
+    if (now < quiet_until) {
+      m_poked.wait_until(lock, quiet_until);
+      continue;
+    }
+    SDL_CloseAudioDevice(m_device);
+    m_device = 0;
+    ++m_sleeps;
+  }
+}
+
+bool SdlAudioDevice::awake() const {
+  std::lock_guard lock(m_power);
+  return m_device != 0;
+}
+
+unsigned SdlAudioDevice::sleeps() const {
+  std::lock_guard lock(m_power);
+  return m_sleeps;
 }
 
 std::future<std::unique_ptr<SdlAudioDevice>> SdlAudioDevice::OpenAside(int period_frames) {
@@ -45,11 +103,17 @@ std::future<std::unique_ptr<SdlAudioDevice>> SdlAudioDevice::OpenAside(int perio
 }
 
 SdlAudioDevice::~SdlAudioDevice() {
+  {
+    std::lock_guard lock(m_power);
+    m_ending = true;
+    m_poked.notify_all();
+  }
+  if (m_watcher.joinable()) m_watcher.join();
   if (m_device != 0) SDL_CloseAudioDevice(m_device);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void SdlAudioDevice::Callback(void* self, unsigned char* stream, int length) {
+void SdlAudioDevice::Render(void* self, unsigned char* stream, int length) {
   auto& device = *static_cast<SdlAudioDevice*>(self);
   auto* out = reinterpret_cast<float*>(stream);
   const int total = length / static_cast<int>(sizeof(float)) / device.m_channels;

@@ -1,11 +1,19 @@
 #pragma once
-// The audio device: SDL2's audio subsystem only, opened once for the program's life at the device's
-// own rate, float samples, rendering the mixer in SDL's callback thread (no lock there).
+// The audio device: SDL2's audio subsystem only, opened at the device's own rate, float samples,
+// rendering the mixer in SDL's callback thread (no lock there). A second of silence puts it to sleep:
+// SDL's stream is closed, so nothing runs while nothing sounds; the next command or speech opens it
+// again with the same format. A start keeps its place on the timeline as long as waking takes less
+// than the mixer's anchor delay.
+#include <condition_variable>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/audio/audio_device.h"
+
+struct SDL_AudioSpec;
 
 namespace platform {
 
@@ -22,18 +30,34 @@ class SdlAudioDevice final : public AudioDevice {
 
   Mixer& mixer() override { return *m_mixer; }
   int periodFrames() const { return m_period; }
+  // Whether SDL's stream is open now, and how often it has been put to sleep (for measurements).
+  bool awake() const;
+  unsigned sleeps() const;
 
  private:
   SdlAudioDevice() = default;
-  static void Callback(void* self, unsigned char* stream, int length);
+  static void Render(void* self, unsigned char* stream, int length);
+  SDL_AudioSpec Wanted(int rate, int channels, int period_frames);
+  // Any thread: notes a use and opens the stream if it sleeps.
+  void wake();
+  // The device's own thread: closes the stream once the mixer has been quiet long enough.
+  void watchForSilence();
 
   // Written by the UI thread before the device is unpaused; read by the audio thread after. The mixer
   // goes only after SDL_CloseAudioDevice has stopped the callback (the destructor's body runs first).
   std::unique_ptr<Mixer> m_mixer;
   std::unique_ptr<float[]> m_mono;
-  unsigned m_device = 0;
+  unsigned m_device = 0;  // 0 while asleep; opened and closed under m_power
   int m_channels = 1;
   int m_period = 0;
+  int m_rate = 0;
+
+  mutable std::mutex m_power;
+  std::condition_variable m_poked;
+  TimePoint m_lastUse{};
+  bool m_ending = false;
+  unsigned m_sleeps = 0;
+  std::thread m_watcher;
 };
 
 }  // namespace platform

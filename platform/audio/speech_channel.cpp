@@ -5,6 +5,7 @@
 namespace platform {
 
 int SpeechChannel::write(const short* samples, int count, std::uint64_t generation) {
+  if (m_onUse) m_onUse();
   if (m_filling.count > 0 && m_filling.generation != generation && !seal()) return 0;
   m_filling.generation = generation;
   int written = 0;
@@ -21,6 +22,7 @@ int SpeechChannel::write(const short* samples, int count, std::uint64_t generati
 
 bool SpeechChannel::seal() {
   if (m_filling.count == 0) return true;
+  if (m_onUse) m_onUse();
   const std::uint64_t head = m_head.load(std::memory_order_relaxed);
   if (head - m_tail.load(std::memory_order_acquire) >= kBlocks) return false;
   m_blocks[head % kBlocks] = m_filling;

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -16,6 +17,10 @@ class SpeechChannel {
   static constexpr std::size_t kBlocks = 2048;  // about 47 s of 22,050 Hz speech
 
   explicit SpeechChannel(int device_rate) : m_deviceRate(device_rate), m_blocks(new Block[kBlocks]) {}
+
+  // Called on the engine's thread before each write: the device wakes if it sleeps. Set before any
+  // engine writes.
+  void setOnUse(std::function<void()> on_use) { m_onUse = std::move(on_use); }
 
   // ---- the engine's thread ----
   void setSourceRate(int rate) { m_sourceRate.store(rate); }
@@ -36,6 +41,8 @@ class SpeechChannel {
   // Adds the channel's sound to `out`.
   void mix(float* out, int frames);
   std::uint64_t blocksPlayed() const { return m_tail.load(std::memory_order_acquire); }
+  // Nothing made playable is left to play.
+  bool drained() const { return m_tail.load(std::memory_order_relaxed) == m_head.load(std::memory_order_acquire); }
 
  private:
   struct Block {
@@ -45,6 +52,7 @@ class SpeechChannel {
   };
 
   const int m_deviceRate;
+  std::function<void()> m_onUse;
   std::atomic<int> m_sourceRate{22050};
   std::unique_ptr<Block[]> m_blocks;
   std::atomic<std::uint64_t> m_head{0};  // written only by the engine's thread: blocks complete

@@ -165,7 +165,7 @@ int StartEspeak() {
   espeak_ng_ERROR_CONTEXT context = nullptr;
   espeak_ng_STATUS status = espeak_ng_Initialize(&context);
   espeak_ng_ClearErrorContext(&context);
-  if (status == ENS_OK) status = espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, 100, nullptr);
+  if (status == ENS_OK) status = espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, kEspeakBlockMs, nullptr);
   if (status != ENS_OK) throw EngineError("espeak-ng could not start: " + platform::Utf8ToCp1250(StatusMessage(status)));
   return espeak_ng_GetSampleRate();
 }

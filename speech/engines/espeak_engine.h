@@ -10,6 +10,10 @@
 
 namespace speech {
 
+// The length of the blocks espeak-ng synthesises before it hands them on: the first block of a text
+// must be whole before anything of it can sound.
+inline constexpr int kEspeakBlockMs = 100;
+
 class EspeakEngine final : public ModeEngine {
  public:
   // Lets espeak-ng load its data on the worker thread while the caller goes on; the first engine

@@ -45,15 +45,25 @@ class Capture {
   // The steady-clock time at which a captured sample sounded: callbacks only come late, never early,
   // so the earliest (callback time - samples so far) is the best origin.
   Clock::time_point timeOf(std::size_t sample) const {
+    return Clock::time_point(std::chrono::nanoseconds(origin() + static_cast<std::int64_t>(sample) * 1'000'000'000 / m_rate));
+  }
+  // The first captured sample that sounded at `time` or later (size() when none has yet).
+  std::size_t sampleAt(Clock::time_point time) const {
+    const std::int64_t since = time.time_since_epoch().count() - origin();
+    if (since <= 0) return 0;
+    return std::min(size(), static_cast<std::size_t>((since * m_rate + 999'999'999) / 1'000'000'000));
+  }
+
+ private:
+  std::int64_t origin() const {
     std::int64_t origin = INT64_MAX;
     for (std::size_t i = 0; i < m_stampCount.load(); ++i) {
       const auto& s = m_stamps[i];
       origin = std::min<std::int64_t>(origin, s.first - static_cast<std::int64_t>(s.second) * 1'000'000'000 / m_rate);
     }
-    return Clock::time_point(std::chrono::nanoseconds(origin + static_cast<std::int64_t>(sample) * 1'000'000'000 / m_rate));
+    return origin;
   }
 
- private:
   static void Callback(void* self, Uint8* stream, int length) {
     auto& c = *static_cast<Capture*>(self);
     const auto now = Clock::now().time_since_epoch().count();

@@ -2,14 +2,26 @@
 // PulseAudio null sink, captured from the sink's monitor in this process. Prints a markdown report;
 // see docs/benchmarks.md for the method.
 //
-//   speech_bench
+//   speech_bench [frames]
+//
+// The comparison is espeak-ng with nothing around it, in a child of this benchmark
+// (speech_bench --alone synchronous|playback VOICE BLOCK_MS SENTENCE...): the same voice and texts,
+// from espeak_Synth to its first synthesis callback, and with espeak-ng's own audio output to the
+// first sample heard in the same capture.
+#include <espeak-ng/speak_lib.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <atomic>
+#include <cstring>
+#include <filesystem>
 #include <random>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
 
 #include "platform/audio/sdl_audio_device.h"
 #include "platform/cp1250.h"
@@ -27,16 +39,78 @@ namespace {
 using namespace bench;
 using namespace std::chrono_literals;
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-const char* const kSentences[] = {
+constexpr const char* kSentences[] = {
     "dobrý ďeň;", "hra hokej.", "kolko chceš striel?", "najmeňej ďesať.", "hraj, máš", "správňe", "gól",
     "zlava.", "zpredu.", "zprava.", "zhora.", "čo je", "percent.", "nový rekord. doterajší bol",
 };
 
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+std::int64_t Now() { return Clock::now().time_since_epoch().count(); }
+
+std::atomic<std::int64_t> g_firstBlock{0};
+
+int OnBlock(short* samples, int count, espeak_EVENT*) {
+  if (samples && count > 0 && g_firstBlock.load() == 0) g_firstBlock.store(Now());
+  return 0;
+}
+
+// espeak-ng alone: prints "call first" (steady-clock nanoseconds) for each sentence; in playback
+// mode "first" is 0 and the parent finds the first sample in its capture.
+int Alone(bool playback, const char* voice, int block_ms, int count, char** sentences) {
+  if (espeak_Initialize(playback ? AUDIO_OUTPUT_PLAYBACK : AUDIO_OUTPUT_SYNCHRONOUS, block_ms, nullptr, 0) < 0) return 1;
+  espeak_SetSynthCallback(&OnBlock);
+  if (espeak_SetVoiceByName(voice) != EE_OK) return 1;
+  for (int i = 0; i < count; ++i) {
+    g_firstBlock.store(0);
+    const std::int64_t call = Now();
+    espeak_Synth(sentences[i], std::strlen(sentences[i]) + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
+    espeak_Synchronize();
+    std::printf("%lld %lld\n", static_cast<long long>(call), playback ? 0LL : static_cast<long long>(g_firstBlock.load()));
+    std::fflush(stdout);
+    // Its own output may hold much in its buffers: the next text starts after this one has sounded.
+    std::this_thread::sleep_for(playback ? 2500ms : 300ms);
+  }
+  espeak_Terminate();
+  return 0;
+}
+
+// Runs this benchmark's alone mode and reads its lines while the capture goes on.
+std::vector<std::pair<std::int64_t, std::int64_t>> RunAlone(const char* mode, const std::string& voice) {
+  const std::string self = std::filesystem::canonical("/proc/self/exe").string();
+  const std::string block = std::to_string(speech::kEspeakBlockMs);
+  std::vector<const char*> args{self.c_str(), "--alone", mode, voice.c_str(), block.c_str()};
+  for (const char* sentence : kSentences) args.push_back(sentence);
+  args.push_back(nullptr);
+  int out[2];
+  if (pipe(out) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  pid_t pid = 0;
+  posix_spawn(&pid, self.c_str(), &actions, nullptr, const_cast<char* const*>(args.data()), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string text;
+  char buffer[512];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  close(out[0]);
+  waitpid(pid, nullptr, 0);
+  std::vector<std::pair<std::int64_t, std::int64_t>> lines;
+  std::istringstream in(text);
+  long long call = 0, first = 0;
+  while (in >> call >> first) lines.push_back({call, first});
+  return lines;
+}
+
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 6 && std::string(argv[1]) == "--alone") {
+    return Alone(std::string(argv[2]) == "playback", argv[3], std::atoi(argv[4]), argc - 5, argv + 5);
+  }
   QCoreApplication app(argc, argv);
   platform::QtEventPump pump;
   platform::InstallServices({&pump, nullptr, nullptr, nullptr});
@@ -54,18 +128,24 @@ int main(int argc, char** argv) {
   Capture capture(device->mixer().deviceRate());
   Pause(500ms);
 
-  // espeak-ng on its own: the command-line program speaking the same sentences into the same sink.
-  std::vector<double> own_onset_ms;
-  for (const char* sentence : kSentences) {
-    const long before = static_cast<long>(capture.size());
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    const char* args[] = {"espeak-ng", "-v", "cs", sentence, nullptr};
-    posix_spawnp(&pid, "espeak-ng", nullptr, nullptr, const_cast<char* const*>(args), environ);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    Pause(300ms);
-    own_onset_ms.push_back(Ms(capture.timeOf(static_cast<std::size_t>(FirstSound(capture, before))) - start));
+  // espeak-ng alone in a process of its own, same voice and texts: to its first synthesis block, and
+  // with its own audio output to the first sample heard.
+  const std::string voice = platform::Cp1250ToUtf8(speech::State().ChosenMode->name);
+  std::vector<double> alone_block_ms, alone_heard_ms;
+  for (const auto& [call, first] : RunAlone("synchronous", voice)) alone_block_ms.push_back((first - call) / 1e6);
+  const long alone_from = static_cast<long>(capture.size());
+  const auto alone_heard = RunAlone("playback", voice);
+  Pause(300ms);
+  for (std::size_t i = 0; i < alone_heard.size(); ++i) {
+    // The first sample heard between this text's call and the next one's.
+    const Clock::time_point at{std::chrono::nanoseconds(alone_heard[i].first)};
+    const Clock::time_point next = i + 1 < alone_heard.size() ? Clock::time_point{std::chrono::nanoseconds(alone_heard[i + 1].first)}
+                                                              : Clock::time_point::max();
+    const long from = std::max(alone_from, static_cast<long>(capture.sampleAt(at)));
+    const long first = FirstSound(capture, from);
+    if (first >= 0 && capture.timeOf(static_cast<std::size_t>(first)) < next) {
+      alone_heard_ms.push_back(Ms(capture.timeOf(static_cast<std::size_t>(first)) - at));
+    }
   }
 
   // SpeakAndWait: call to first sample, last sample to return.
@@ -104,11 +184,15 @@ int main(int argc, char** argv) {
               device->mixer().deviceRate(), device->periodFrames());
   std::printf("| measure | median (ms) | max (ms) |\n|---|---|---|\n");
   std::printf("| SpeakAndWait call to first speech sample (14 sentences) | %.1f | %.1f |\n", Median(onset_ms), MaxAbs(onset_ms));
-  std::printf("| espeak-ng program start to first speech sample, same sentences | %.1f | %.1f |\n", Median(own_onset_ms),
-              MaxAbs(own_onset_ms));
+  std::printf("| espeak-ng alone: espeak_Synth to its first synthesis block, same voice and sentences | %.1f | %.1f |\n",
+              Median(alone_block_ms), MaxAbs(alone_block_ms));
+  std::printf("| espeak-ng alone with its own audio output: espeak_Synth to first speech sample | %.1f | %.1f |\n",
+              Median(alone_heard_ms), MaxAbs(alone_heard_ms));
   std::printf("| last speech sample to SpeakAndWait's return | %.1f | %.1f |\n", Median(end_ms), MaxAbs(end_ms));
   std::printf("| key-down (StopSpeech) to silence, 20 keys | %.1f | %.1f |\n", Median(key_ms), MaxAbs(key_ms));
-  std::printf("\nonset ratio (ours / espeak-ng's own): %.2f\n", Median(onset_ms) / Median(own_onset_ms));
+  std::printf("\nonset ratio, ours / espeak-ng's first block: %.2f; ours / espeak-ng's own audio output heard: %.2f"
+              " (%zu of 14 heard)\n",
+              Median(onset_ms) / Median(alone_block_ms), Median(onset_ms) / Median(alone_heard_ms), alone_heard_ms.size());
   speech::ResetSpeechState();
   return 0;
 }

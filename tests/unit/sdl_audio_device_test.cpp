@@ -1,0 +1,78 @@
+// The real device on SDL's dummy driver (callbacks at real time, no sound): it sleeps after a
+// quiet second and wakes for the next command or speech, which then sounds.
+#include "platform/audio/sdl_audio_device.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::SdlAudioDevice;
+
+// Waits (up to a generous bound, never asserting on time) until the condition holds.
+bool Eventually(const std::function<bool()>& condition, std::chrono::seconds bound = 10s) {
+  const auto give_up = std::chrono::steady_clock::now() + bound;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+platform::WaveItem Period() {
+  platform::WaveItem item;
+  item.name = "snd13";
+  item.sampleRate = 28160;
+  item.looped = true;
+  item.samples.assign(64, 0.0f);
+  for (int i = 0; i < 32; ++i) item.samples[static_cast<std::size_t>(i)] = 0.5f;
+  platform::BuildBandLimitedTables(item);
+  return item;
+}
+
+class SdlDevice : public testing::Test {
+ protected:
+  void SetUp() override { setenv("SDL_AUDIODRIVER", "dummy", 1); }
+};
+
+TEST_F(SdlDevice, SleepsWhenQuietAndWakesForACommandThatThenSounds) {
+  const platform::WaveItem tone = Period();
+  auto device = SdlAudioDevice::Open();
+  EXPECT_TRUE(device->awake());
+  ASSERT_TRUE(Eventually([&] { return !device->awake(); }));
+  EXPECT_EQ(device->sleeps(), 1u);
+
+  // Asleep, a start opens the stream before it returns, and the tone is rendered.
+  const auto before = device->mixer().lastBusy();
+  const platform::VoiceId voice = device->start(tone, 440.0 * 64, true, 0, std::chrono::steady_clock::now());
+  EXPECT_TRUE(device->awake());
+  ASSERT_TRUE(Eventually([&] { return device->mixer().lastBusy() > before; }));
+
+  // A sounding tone keeps it awake past the quiet second; once stopped, it sleeps again.
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_TRUE(device->awake());
+  EXPECT_EQ(device->sleeps(), 1u);
+  device->stopVoice(voice, std::chrono::steady_clock::now());
+  ASSERT_TRUE(Eventually([&] { return !device->awake(); }));
+  EXPECT_EQ(device->sleeps(), 2u);
+}
+
+TEST_F(SdlDevice, SpeechWakesASleepingDeviceAndIsPlayedToTheEnd) {
+  auto device = SdlAudioDevice::Open();
+  ASSERT_TRUE(Eventually([&] { return !device->awake(); }));
+  platform::SpeechChannel& speech = device->mixer().speech();
+  speech.setSourceRate(22050);
+  const std::vector<short> samples(4000, 1000);
+  EXPECT_EQ(speech.write(samples.data(), static_cast<int>(samples.size()), 1), 4000);
+  EXPECT_TRUE(speech.seal());
+  EXPECT_TRUE(device->awake());
+  const std::uint64_t written = speech.blocksWritten();
+  EXPECT_TRUE(Eventually([&] { return speech.blocksPlayed() >= written; }));
+}
+
+}  // namespace
