@@ -19,6 +19,7 @@ float GainOf(int cdb) {
 
 Mixer::Mixer(int device_rate, int period_frames)
     : m_rate(device_rate),
+      m_periodFrames(period_frames),
       m_delayFrames(period_frames + device_rate * kAnchorMarginMs / 1000),
       m_rampFrames(std::max(1, device_rate / 1000)),
       m_speech(device_rate) {}
@@ -81,6 +82,7 @@ void Mixer::schedule(const Command& command, std::uint64_t buffer_start, TimePoi
       m_anchored = true;
       m_anchorTime = now;
       m_anchorFrame = buffer_start + static_cast<std::uint64_t>(m_delayFrames);
+      if (buffer_start < m_settledFrame) m_anchorFrame += static_cast<std::uint64_t>(m_periodFrames);
       // A start that came later than the anchor's lead (a late UI timer) would still fall before this
       // buffer: the timeline moves with it, so the start plays now and its stop, stamped on the same
       // timeline, keeps the tone's whole length.
@@ -215,6 +217,8 @@ void Mixer::mix(float* out, int frames) {
 void Mixer::render(float* out, int frames, TimePoint now) {
   std::fill(out, out + frames, 0.0f);
   const std::uint64_t buffer_start = m_frame;
+  // Until the server holds a buffer: the first buffer and the one that fills it.
+  if (m_streamStarted.exchange(false, std::memory_order_acq_rel)) m_settledFrame = m_frame + 2 * static_cast<std::uint64_t>(m_periodFrames);
   while (auto command = m_queue.pop()) schedule(*command, buffer_start, now);
 
   int done = 0;

@@ -49,6 +49,10 @@ class Mixer {
   void render(float* out, int frames, TimePoint now);
 
   // ---- any thread ----
+  // The device's stream has just started again: its first buffers are taken at once until the sound
+  // server holds a buffer, so they sound sooner after their callback than later ones will. A start
+  // anchored in that time is placed one buffer later, where the steady stream puts it.
+  void streamStarted() { m_streamStarted.store(true, std::memory_order_release); }
   // The `now` of the last render that had anything to play or to wait for (a voice, a scheduled
   // command, speech); the epoch when none has yet.
   TimePoint lastBusy() const { return TimePoint(TimePoint::duration(m_lastBusy.load(std::memory_order_acquire))); }
@@ -99,6 +103,7 @@ class Mixer {
   bool anyVoiceActive() const;
 
   const int m_rate;
+  const int m_periodFrames;
   const int m_delayFrames;
   const int m_rampFrames;
 
@@ -122,6 +127,8 @@ class Mixer {
   std::atomic<std::uint64_t> m_anchorings{0};
   std::atomic<std::int64_t> m_smallestLead{INT64_MAX};
   std::atomic<TimePoint::rep> m_lastBusy{0};
+  std::atomic<bool> m_streamStarted{false};
+  std::uint64_t m_settledFrame = 0;  // audio thread: the stream is steady from this frame on
 };
 
 }  // namespace platform

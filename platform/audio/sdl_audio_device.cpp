@@ -65,7 +65,10 @@ void SdlAudioDevice::wake() {
   SDL_AudioSpec want = Wanted(m_rate, m_channels, m_period);
   m_device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
   // Without a stream the commands wait in the mixer; the next use tries again.
-  if (m_device != 0) SDL_PauseAudioDevice(m_device, 0);
+  if (m_device != 0) {
+    m_mixer->streamStarted();
+    SDL_PauseAudioDevice(m_device, 0);
+  }
   m_poked.notify_all();
 }
 

@@ -28,6 +28,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -64,11 +66,23 @@ std::vector<std::string> EnvironmentWith(const std::map<std::string, std::string
   return out;
 }
 
+// User and system time of a running process, from /proc.
+double CpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string skip;
+  for (int i = 3; i < 14; ++i) fields >> skip;
+  double user = 0, system = 0;
+  fields >> user >> system;
+  return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 // Starts `argv` in `folder` and returns the milliseconds from the start to the first top-level window
 // it maps, or a negative number when none comes within the limit. The child is ended politely, then
 // hard.
 double TimeToWindow(Display* display, const std::vector<std::string>& argv, const fs::path& folder,
-                    const std::vector<std::string>& environment) {
+                    const std::vector<std::string>& environment, double* idle_cpu_percent = nullptr) {
   while (XPending(display)) {
     XEvent stale;
     XNextEvent(display, &stale);
@@ -103,6 +117,13 @@ double TimeToWindow(Display* display, const std::vector<std::string>& argv, cons
     if (event.type == MapNotify && !event.xmap.override_redirect) {
       elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     }
+  }
+  if (idle_cpu_percent && elapsed >= 0) {
+    // The window left alone: the CPU its process uses over 20 s, from 3 s after it showed.
+    sleep(3);
+    const double before = CpuSeconds(child);
+    sleep(20);
+    *idle_cpu_percent = 100 * (CpuSeconds(child) - before) / 20;
   }
   kill(child, SIGTERM);
   for (int i = 0; i < 100; ++i) {
@@ -237,7 +258,14 @@ int main(int argc, char** argv) {
     }
     Report(condition.name, figures);
   }
-  std::printf("(%d pairs each, exec to MapNotify of the first top-level window)\n", runs);
+  std::printf("(%d pairs each, exec to MapNotify of the first top-level window)\n\n", runs);
+
+  double program_idle = 0, bare_idle = 0;
+  const std::vector<std::string> environment = EnvironmentWith({{"SPEECHD_ADDRESS", running_address}});
+  TimeToWindow(display, program, folder, environment, &program_idle);
+  TimeToWindow(display, bare, folder, environment, &bare_idle);
+  std::printf("CPU with the window idle, nothing sounding (20 s): program %.2f %% of one core, bare Qt window %.2f %%\n",
+              program_idle, bare_idle);
   XCloseDisplay(display);
   std::error_code ignored;
   fs::remove_all(scratch, ignored);

@@ -248,6 +248,29 @@ int main(int argc, char** argv) {
     key_to_silence_ms.push_back(std::chrono::duration<double, std::milli>(capture.timeOf(static_cast<std::size_t>(last)) - key_time).count());
   }
 
+  // A tone after the device has slept (a quiet second and more) and one while it is awake: the same
+  // onset and the same heard length are the aim.
+  std::vector<double> asleep_onset_ms, asleep_length_ms, awake_onset_ms, awake_length_ms;
+  for (int trial = 0; trial < 10; ++trial) {
+    const bool asleep = trial % 2 == 0;
+    Pause(asleep ? 1500ms : 300ms);
+    const long before = static_cast<long>(capture.size());
+    const auto call_time = Clock::now();
+    runtime::PlayTones({500}, 100, 1);
+    Pause(200ms);
+    const long onset = FirstSound(capture, before);
+    const long last = LastSound(capture, onset, static_cast<long>(capture.size()));
+    (asleep ? asleep_onset_ms : awake_onset_ms)
+        .push_back(std::chrono::duration<double, std::milli>(capture.timeOf(static_cast<std::size_t>(onset)) - call_time).count());
+    (asleep ? asleep_length_ms : awake_length_ms).push_back(1000.0 * static_cast<double>(last - onset) / capture.rate());
+    if (std::getenv("LUNIRA_BENCH_TRIALS")) {
+      std::fprintf(stderr, "%s: onset %.2f ms, length %.2f ms, sleeps %u\n", asleep ? "asleep" : "awake",
+                   (asleep ? asleep_onset_ms : awake_onset_ms).back(), (asleep ? asleep_length_ms : awake_length_ms).back(),
+                   device->sleeps());
+    }
+  }
+  const unsigned sleeps = device->sleeps();
+
   Pause(300ms);
   capture.stop();
 
@@ -289,6 +312,10 @@ int main(int argc, char** argv) {
   std::printf("play command to first sound (20 tones): median %.1f ms, max %.1f ms\n", Median(onset_ms), MaxAbs(onset_ms));
   std::printf("CPU while 200 tones of 50 ms played: %.2f %% of one core (%.3f s CPU in %.2f s)\n", 100 * cpu / wall, cpu,
               wall);
+  std::printf("a 100 ms tone after the device slept (5): onset median %.1f ms (max %.1f), heard length median %.2f ms;"
+              " while awake (5): onset %.1f ms (max %.1f), length %.2f ms; the device slept %u times in all\n",
+              Median(asleep_onset_ms), MaxAbs(asleep_onset_ms), Median(asleep_length_ms), Median(awake_onset_ms),
+              MaxAbs(awake_onset_ms), Median(awake_length_ms), sleeps);
   std::printf("timeline anchorings: %llu; smallest lead of a start over its buffer: %lld frames\n",
               static_cast<unsigned long long>(device->mixer().anchorings()),
               static_cast<long long>(device->mixer().smallestLead()));

@@ -177,6 +177,28 @@ TEST(Mixer, TimelineAnchorsAgainAfterSilenceAndForAStartInThePast) {
   EXPECT_LT(FirstNonZero(rig.frames, later) - later, static_cast<std::size_t>(rig.mixer.anchorDelayFrames() + 1));
 }
 
+TEST(Mixer, AStartAnchoredWhileARestartedStreamFillsIsPlacedOneBufferLater) {
+  const WaveItem a = Constant(0.5f);
+  for (const bool restarted : {false, true}) {
+    SCOPED_TRACE(restarted);
+    Rig rig(512);
+    rig.renderUntil(kT0 + 2s);
+    if (restarted) rig.mixer.streamStarted();
+    const std::size_t before = rig.frames.size();
+    rig.mixer.start(a, kRate, true, 0, rig.now - 1ms);
+    rig.renderUntil(rig.now + 100ms);
+    const double onset = static_cast<double>(FirstNonZero(rig.frames, before) - before);
+    EXPECT_NEAR(onset, rig.mixer.anchorDelayFrames() - 48 + (restarted ? 512 : 0), 2);
+    // Once the stream is steady, a start after silence anchors as usual.
+    rig.mixer.stopItemNow(a);
+    rig.renderUntil(rig.now + 2s);
+    const std::size_t later = rig.frames.size();
+    rig.mixer.start(a, kRate, true, 0, rig.now - 1ms);
+    rig.renderUntil(rig.now + 100ms);
+    EXPECT_NEAR(static_cast<double>(FirstNonZero(rig.frames, later) - later), rig.mixer.anchorDelayFrames() - 48, 2);
+  }
+}
+
 TEST(Mixer, OneShotItemsPlayOnceAtTheirOwnRate) {
   WaveItem click;
   click.name = "click";
