@@ -22,7 +22,6 @@ int SpeechChannel::write(const short* samples, int count, std::uint64_t generati
 
 bool SpeechChannel::seal() {
   if (m_filling.count == 0) return true;
-  if (m_onUse) m_onUse();
   const std::uint64_t head = m_head.load(std::memory_order_relaxed);
   if (head - m_tail.load(std::memory_order_acquire) >= kBlocks) return false;
   m_blocks[head % kBlocks] = m_filling;
