@@ -1,7 +1,12 @@
 #include "platform/audio/sdl_audio_device.h"
 
 #include <SDL2/SDL.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "platform/errors.h"
@@ -11,6 +16,28 @@ namespace platform {
 namespace {
 
 constexpr auto kQuietBeforeSleep = std::chrono::seconds(1);
+// Below a desktop sound server's own threads (PulseAudio runs its at 5), above every ordinary thread.
+constexpr int kRealTimePriority = 4;
+
+// The highest real-time priority this process may take without privileges (the user's
+// RLIMIT_RTPRIO, as the audio group grants it), or any when it is privileged.
+int PermittedRealTimePriority() {
+  if (geteuid() == 0) return kRealTimePriority;
+  rlimit limit{};
+  if (getrlimit(RLIMIT_RTPRIO, &limit) != 0) return 0;
+  return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, kRealTimePriority));
+}
+
+// Asks for round-robin real-time scheduling for the calling thread where the user may have it; a busy
+// machine then cannot keep the thread from its next buffer. Children do not inherit it. Where it is
+// not permitted the thread stays as it was.
+bool AskForRealTime() {
+  const int priority = PermittedRealTimePriority();
+  if (priority < 1) return false;
+  sched_param param{};
+  param.sched_priority = priority;
+  return pthread_setschedparam(pthread_self(), SCHED_RR | SCHED_RESET_ON_FORK, &param) == 0;
+}
 
 }  // namespace
 
@@ -118,6 +145,12 @@ SdlAudioDevice::~SdlAudioDevice() {
 
 void SdlAudioDevice::Render(void* self, unsigned char* stream, int length) {
   auto& device = *static_cast<SdlAudioDevice*>(self);
+  // SDL starts a new thread each time the stream opens: each asks once.
+  thread_local bool asked = false;
+  if (!asked) {
+    asked = true;
+    device.m_realTime.store(AskForRealTime(), std::memory_order_relaxed);
+  }
   auto* out = reinterpret_cast<float*>(stream);
   const int total = length / static_cast<int>(sizeof(float)) / device.m_channels;
   const auto now = std::chrono::steady_clock::now();

@@ -1,9 +1,11 @@
 #pragma once
 // The audio device: SDL2's audio subsystem only, opened at the device's own rate, float samples,
-// rendering the mixer in SDL's callback thread (no lock there). A second of silence puts it to sleep:
+// rendering the mixer in SDL's callback thread (no lock there), at a real-time priority where the user
+// may have one. A second of silence puts it to sleep:
 // SDL's stream is closed, so nothing runs while nothing sounds; the next command or speech opens it
 // again with the same format. A start keeps its place on the timeline as long as waking takes less
 // than the mixer's anchor delay.
+#include <atomic>
 #include <condition_variable>
 #include <future>
 #include <memory>
@@ -33,6 +35,8 @@ class SdlAudioDevice final : public AudioDevice {
   // Whether SDL's stream is open now, and how often it has been put to sleep (for measurements).
   bool awake() const;
   unsigned sleeps() const;
+  // Whether the thread rendering the stream got a real-time priority (see AskForRealTime).
+  bool realTime() const { return m_realTime.load(std::memory_order_relaxed); }
 
  private:
   SdlAudioDevice() = default;
@@ -58,6 +62,7 @@ class SdlAudioDevice final : public AudioDevice {
   bool m_ending = false;
   unsigned m_sleeps = 0;
   std::thread m_watcher;
+  std::atomic<bool> m_realTime{false};
 };
 
 }  // namespace platform

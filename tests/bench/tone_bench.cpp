@@ -287,8 +287,9 @@ int main(int argc, char** argv) {
   const SequenceFigures exact_fanfare = MeasureSequence(capture, bank, Fanfare(), exact_fanfare_from);
   const SequenceFigures naive_fanfare = MeasureSequence(capture, bank, Fanfare(), naive_fanfare_from);
 
-  std::printf("device: %d Hz, %d-frame buffers; capture: %d Hz, 256-frame buffers\n\n", device->mixer().deviceRate(),
-              device->periodFrames(), capture.rate());
+  std::printf("device: %d Hz, %d-frame buffers, rendering thread at a real-time priority: %s; capture: %d Hz, "
+              "256-frame buffers\n\n",
+              device->mixer().deviceRate(), device->periodFrames(), device->realTime() ? "yes" : "no", capture.rate());
   std::printf("20 tones of 50 ms, 300 and 900 Hz in turn (19 joins):\n\n");
   std::printf("| way | length error median (ms) | length error max (ms) | gap median (ms) | gap max (ms) |\n");
   std::printf("|---|---|---|---|---|\n");

@@ -3,6 +3,8 @@
 #include "platform/audio/sdl_audio_device.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -35,6 +37,18 @@ platform::WaveItem Period() {
   return item;
 }
 
+// Whether the kernel lets a thread of this process take round-robin real-time scheduling.
+bool RealTimeAllowedHere() {
+  bool allowed = false;
+  std::thread probe([&] {
+    sched_param param{};
+    param.sched_priority = 1;
+    allowed = pthread_setschedparam(pthread_self(), SCHED_RR, &param) == 0;
+  });
+  probe.join();
+  return allowed;
+}
+
 class SdlDevice : public testing::Test {
  protected:
   void SetUp() override { setenv("SDL_AUDIODRIVER", "dummy", 1); }
@@ -60,6 +74,18 @@ TEST_F(SdlDevice, SleepsWhenQuietAndWakesForACommandThatThenSounds) {
   device->stopVoice(voice, std::chrono::steady_clock::now());
   ASSERT_TRUE(Eventually([&] { return !device->awake(); }));
   EXPECT_EQ(device->sleeps(), 2u);
+}
+
+// Run both as root and as an ordinary user without RLIMIT_RTPRIO, this covers both answers.
+TEST_F(SdlDevice, TheRenderingThreadTakesARealTimePriorityExactlyWhereThatIsAllowed) {
+  const bool allowed = RealTimeAllowedHere();
+  auto device = SdlAudioDevice::Open();
+  const auto before = device->mixer().lastBusy();
+  const platform::WaveItem tone = Period();
+  const platform::VoiceId voice = device->start(tone, 440.0 * 64, true, 0, std::chrono::steady_clock::now());
+  ASSERT_TRUE(Eventually([&] { return device->mixer().lastBusy() > before; }));
+  EXPECT_EQ(device->realTime(), allowed);
+  device->stopVoice(voice, std::chrono::steady_clock::now());
 }
 
 TEST_F(SdlDevice, SpeechWakesASleepingDeviceAndIsPlayedToTheEnd) {
