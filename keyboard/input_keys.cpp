@@ -76,6 +76,8 @@ std::string_view WordAt(std::string_view text, std::size_t position) {
 void inputeditKeyDown(InputKeysState&, EditLine& line, int virtual_key, platform::Modifiers modifiers,
                       std::string_view key_text) {
   speech::StopSpeech();
+  // A dot of a one-hand chord: its click, and the key press then types nothing (see the key press).
+  OneHandKeyDown(virtual_key);
   const std::size_t caret = line.caret();
   const std::size_t length = line.text().size();
   if (virtual_key == vk::kBack) {
@@ -120,6 +122,7 @@ void inputeditKeyPress(InputKeysState& state, EditLine& line, char& ch, const pl
 
 void inputeditKeyUp(InputKeysState& state, EditLine& line, int virtual_key, platform::Modifiers modifiers) {
   KeyboardState& keys = Keys();
+  OneHandKeyUp(virtual_key);
   if (keys.BrailleKeyboard) {
     keys.ActivePrefix = state.SavedPrefix;
     state.ChordText = LookupChord(keys.DotString);

@@ -14,18 +14,12 @@ namespace {
 
 namespace vk = platform::vk;
 
-bool AnyDotKeyHeld(const platform::KeyState& held) {
-  for (int key : {'F', 'D', 'S', 'J', 'K', 'L'}) {
-    if (held.held(key)) return true;
-  }
-  return false;
-}
-
 // The prefix in force when the chord being typed began: every partial chord of one chord is looked
 // up from it, so only the full chord decides the character and the prefix that follows.
 struct ChordProgress {
   bool inChord = false;
   std::string startPrefix;
+  bool oneHandDot = false;  // the keystroke being handled set or cleared a dot of a one-hand chord
 };
 
 ChordProgress& Chord() {
@@ -41,6 +35,7 @@ void FormKeyDown(int virtual_key, platform::Modifiers modifiers, const platform:
   if (keys.BrailleKeyboard) keys.DotString.clear();
   speech::StopSpeech();
   runtime::EndToneByKey();
+  Chord().oneHandDot = OneHandKeyDown(virtual_key);
 
   switch (virtual_key) {
     case vk::kBack:
@@ -94,6 +89,10 @@ void FormKeyPress(char character, const platform::KeyState& held) {
   KeyboardState& keys = Keys();
   keys.LastKeyChar = std::string(1, character);
   if (!keys.BrailleKeyboard) return;
+  if (Chord().oneHandDot) {
+    keys.LastKeyChar.clear();
+    return;
+  }
   keys.DotString = ReadChord(held);
   if (keys.DotString.empty() || keys.DotString == " ") {
     keys.ActivePrefix.clear();
@@ -114,13 +113,16 @@ void FormKeyPress(char character, const platform::KeyState& held) {
 }
 
 void FormKeyUp(int virtual_key, const platform::KeyState& held) {
-  if (virtual_key >= 32) runtime::Machine().KeyBuffer = Keys().LastKeyChar;
+  // A dot of a one-hand chord types nothing, and leaves a key waiting in the buffer where it is.
+  const bool one_hand_dot = OneHandKeyUp(virtual_key);
+  if (virtual_key >= 32 && !one_hand_dot) runtime::Machine().KeyBuffer = Keys().LastKeyChar;
   // The chord is over when the last of its keys is up; the next one starts from the prefix it left.
   if (!AnyDotKeyHeld(held)) Chord().inChord = false;
 }
 
 void ForgetChordInProgress() {
   Chord() = ChordProgress{};
+  ForgetOneHandChord();
   // The input dialog inserts the dot string's text at the next key release it sees.
   Keys().DotString.clear();
 }

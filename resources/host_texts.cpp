@@ -23,6 +23,21 @@ constexpr HostTextRow kHostTexts[] = {
     {HostTextId::Checked, "zaškrtnuto", "checked", "začiarknuté"},
     {HostTextId::NotChecked, "nezaškrtnuto", "not checked", "nezačiarknuté"},
     {HostTextId::Unavailable, "nedostupné", "unavailable", "nedostupné"},
+    {HostTextId::DotKeysNotSixKeys,
+     "Soubor nastavení %2 určuje klávesy bodů \"%1\", což není šest různých kláves; použijí se F D S J K L.",
+     "The settings file %2 gives the dot keys \"%1\", which are not six different keys; F D S J K L are used.",
+     "Súbor nastavení %2 určuje klávesy bodov \"%1\", čo nie je šesť rôznych klávesov; použijú sa F D S J K L."},
+    {HostTextId::DotKeysTakeAGameKey,
+     "Soubor nastavení %2 určuje klávesy bodů \"%1\", mezi nimiž je klávesa hry \"%3\"; použijí se F D S J K L.",
+     "The settings file %2 gives the dot keys \"%1\", which take the game's key \"%3\"; F D S J K L are used.",
+     "Súbor nastavení %2 určuje klávesy bodov \"%1\", medzi ktorými je kláves hry \"%3\"; použijú sa F D S J K L."},
+    {HostTextId::OneHandEndKeyRefused,
+     "Soubor nastavení %2 určuje klávesu \"%1\" pro konec znaku psaného jednou rukou, což není klávesa mimo "
+     "klávesy bodů; použije se mezerník.",
+     "The settings file %2 gives \"%1\" as the key that ends a chord typed with one hand, which is not a key "
+     "outside the dot keys; Space is used.",
+     "Súbor nastavení %2 určuje kláves \"%1\" na koniec znaku písaného jednou rukou, čo nie je kláves mimo "
+     "klávesov bodov; použije sa medzerník."},
 };
 
 }  // namespace
@@ -34,6 +49,20 @@ std::string HostText(HostTextId text) {
     return platform::Utf8ToCp1250(utf8);
   }
   return {};
+}
+
+std::string HostText(HostTextId text, std::string_view first, std::string_view second, std::string_view third) {
+  const std::string pattern = HostText(text);
+  std::string out;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] >= '1' && pattern[i + 1] <= '3') {
+      const char n = pattern[++i];
+      out += n == '1' ? first : n == '2' ? second : third;
+    } else {
+      out += pattern[i];
+    }
+  }
+  return out;
 }
 
 }  // namespace resources

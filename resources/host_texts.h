@@ -3,6 +3,7 @@
 // speech service, the audio device) need to tell the user. Same three languages, chosen by
 // LanguageBase at the moment of the call; English for a language without them. Windows-1250.
 #include <string>
+#include <string_view>
 
 namespace resources {
 
@@ -13,8 +14,15 @@ enum class HostTextId {
   Checked,
   NotChecked,
   Unavailable,
+  // A keyboard choice of the settings file that is refused; %1 the value, %2 the file, %3 the key.
+  DotKeysNotSixKeys,
+  DotKeysTakeAGameKey,
+  OneHandEndKeyRefused,
 };
 
 std::string HostText(HostTextId text);
+// The same with %1, %2 and %3 replaced by the arguments given (already Windows-1250).
+std::string HostText(HostTextId text, std::string_view first, std::string_view second = {},
+                     std::string_view third = {});
 
 }  // namespace resources

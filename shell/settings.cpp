@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "keyboard/chords.h"
 #include "keyboard/keyboard_state.h"
 #include "platform/cp1250.h"
 #include "platform/services.h"
+#include "resources/host_texts.h"
 #include "resources/language_texts.h"
 #include "runtime/machine.h"
 #include "speech/speech_layer.h"
@@ -39,6 +41,40 @@ bool IsLanguageBlock(long code) {
   std::vector<resources::LanguageItem> languages;
   resources::TResourceLocalizer::ListLanguages(languages);
   return std::any_of(languages.begin(), languages.end(), [code](const auto& item) { return item.second == code; });
+}
+
+// The dot keys and one-hand entry. A choice that cannot work is refused with a message, and the
+// default is kept; the file is left as it is.
+void ReadKeyboardChoices(const platform::IniFile& file) {
+  keyboard::KeyboardState& keys = keyboard::Keys();
+  const std::string where = platform::Utf8ToCp1250(file.path().string());
+  keys.DotKeys = keyboard::kDefaultDotKeys;
+  const std::string dot_keys = file.readString(kKeyboard, "dotkeys", "");
+  if (!dot_keys.empty()) {
+    const keyboard::DotKeysChoice choice = keyboard::ChooseDotKeys(dot_keys);
+    using Fault = keyboard::DotKeysChoice::Fault;
+    if (choice.fault == Fault::None) {
+      keys.DotKeys = choice.keys;
+    } else if (choice.fault == Fault::GameKey) {
+      platform::TheAlerts().showError(resources::HostText(resources::HostTextId::DotKeysTakeAGameKey, dot_keys, where,
+                                                          std::string(1, choice.gameKey)));
+    } else {
+      platform::TheAlerts().showError(
+          resources::HostText(resources::HostTextId::DotKeysNotSixKeys, dot_keys, where));
+    }
+  }
+  keys.OneHand = file.readBool(kKeyboard, "onehand", false);
+  keys.OneHandEndKey = platform::vk::kSpace;
+  const std::string end_key = file.readString(kKeyboard, "onehandend", "");
+  if (!end_key.empty()) {
+    const int key = keyboard::ChooseOneHandEndKey(end_key, keys.DotKeys);
+    if (key != 0) {
+      keys.OneHandEndKey = key;
+    } else {
+      platform::TheAlerts().showError(
+          resources::HostText(resources::HostTextId::OneHandEndKeyRefused, end_key, where));
+    }
+  }
 }
 
 }  // namespace
@@ -86,6 +122,7 @@ void LoadSettings(bool sapi4_voices_available, SettingsMenuChecks& checks) {
       keyboard::Keys().BrailleKeyboard = file.readBool(kKeyboard, "braillekeys", false);
       checks.useSapi5 = file.readBool(kVoice, "sapi5", false);
       checks.brailleKeyboard = keyboard::Keys().BrailleKeyboard;
+      ReadKeyboardChoices(file);
       break;
     case platform::IniFile::State::Missing:
       speech.VoiceAllowed = sapi4_voices_available;

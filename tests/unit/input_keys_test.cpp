@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 
+#include "keyboard/chords.h"
 #include "keyboard/key_actions.h"
 #include "keyboard/key_echo.h"
 #include "keyboard/keyboard_state.h"
@@ -463,6 +464,38 @@ TEST_F(BrailleInputKeys, ThePrefixIsSavedFromOneKeystrokeToTheNext) {
   Chord("F");
   EXPECT_EQ(line.line, "12 aAa") << "the capital sign acts on one character";
   EXPECT_EQ(TakeHeard(), (Texts{"echo space", "echo a", "<snd11>", "echo big a", "echo a"}));
+}
+
+}  // namespace
+
+namespace {
+
+// One hand on chosen keys (R E W U I O for dots 1-6): each dot clicks and types nothing, the end key
+// types the chord's character with its echo, prefixes included; Space alone is a space.
+TEST_F(InputKeys, OneHandChordsOnChosenKeysClickEachDotAndEchoTheCharacter) {
+  Keys().BrailleKeyboard = true;
+  Keys().OneHand = true;
+  Keys().DotKeys = keyboard::ChooseDotKeys("rewuio").keys;
+  const auto dot = [this](char key) { Stroke(key, {}, std::string(1, static_cast<char>(key - 'A' + 'a'))); };
+  dot('R');
+  dot('E');
+  EXPECT_EQ(TakeHeard(), (Texts{"<click2>", "<click2>"}));
+  EXPECT_EQ(line.line, "");
+  Stroke(vk::kSpace, {}, " ");
+  EXPECT_EQ(TakeHeard(), Texts{"echo b"});
+  EXPECT_EQ(line.line, "b");
+  dot('U');
+  dot('O');
+  Stroke(vk::kSpace, {}, " ");
+  dot('R');
+  Stroke(vk::kSpace, {}, " ");
+  EXPECT_EQ(line.line, "bA");
+  Stroke(vk::kSpace, {}, " ");
+  EXPECT_EQ(line.line, "bA ");
+  // The old dot keys type nothing now, and no chord.
+  Stroke('F', {}, "f");
+  Stroke(vk::kSpace, {}, " ");
+  EXPECT_EQ(line.line, "bA  ");
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <set>
 
+#include "keyboard/chords.h"
 #include "keyboard/input_keys.h"
 #include "keyboard/key_actions.h"
 #include "keyboard/keyboard_state.h"
@@ -329,6 +332,168 @@ TEST(ShippedBrailleTable, EveryCapitalInEveryKeyOrder) {
   keyboard::ResetKeyboardState();
   keyboard::ResetKeyboardTables();
   runtime::ResetMachineState();
+}
+
+}  // namespace
+
+namespace {
+
+// The dots of what the shipped table types for `text` (Windows-1250) with `group` in force.
+std::string DotsOf(const std::string& text, const std::string& group) {
+  const auto& t = keyboard::Tables();
+  for (int i = 1; i <= t.CharCount; ++i) {
+    if (t.CharTable[i].text == text && t.CharTable[i].group == group) return t.CharTable[i].dots;
+  }
+  return {};
+}
+std::string PrefixDots(const std::string& name) {
+  const auto& t = keyboard::Tables();
+  for (int i = 1; i <= t.PrefixCount; ++i) {
+    if (t.PrefixTable[i].name == name) return t.PrefixTable[i].dots;
+  }
+  return {};
+}
+
+struct EntryMode {
+  const char* name;
+  const char* dotKeys;  // as the settings file gives them
+  bool oneHand;
+  int endKey;
+};
+
+class ChosenDotKeys : public MainKeys, public ::testing::WithParamInterface<EntryMode> {
+ protected:
+  void SetUp() override {
+    dir = std::make_unique<testing_support::TempWorkDir>();
+    keyboard::Tables().BrailleTableFile = std::string(LUNIRA_DATA_DIR) + "/czech.ebt";
+    keyboard::LoadBrailleTable();
+    Keys().BrailleKeyboard = true;
+    const keyboard::DotKeysChoice choice = keyboard::ChooseDotKeys(GetParam().dotKeys);
+    ASSERT_EQ(choice.fault, keyboard::DotKeysChoice::Fault::None);
+    Keys().DotKeys = choice.keys;
+    Keys().OneHand = GetParam().oneHand;
+    Keys().OneHandEndKey = GetParam().endKey;
+    // No sound bank here: the dots' clicks are heard in the input line's tests.
+    Machine().SoundsEnabled = false;
+  }
+  // Types a chord as the mode does: all its keys held together, or one after another and the end key.
+  // Returns what reached the buffer.
+  std::string Type(const std::string& dots) {
+    const auto key_of = [](char dot) { return Keys().DotKeys[static_cast<std::size_t>(dot - '1')]; };
+    if (GetParam().oneHand) {
+      for (char d : dots) Stroke(key_of(d), 'x');
+      Stroke(GetParam().endKey, GetParam().endKey == vk::kSpace ? ' ' : ';');
+    } else {
+      for (char d : dots) Press(key_of(d), 'x');
+      for (char d : dots) Release(key_of(d));
+    }
+    return Machine().KeyBuffer;
+  }
+  std::unique_ptr<testing_support::TempWorkDir> dir;
+};
+
+TEST_P(ChosenDotKeys, TypeLettersWithAccentsACapitalAndANumberThroughTheShippedTable) {
+  for (const char* letter : {"\xE8", "\xE1", "p"}) {  // č á p
+    SCOPED_TRACE(platform::Cp1250ToUtf8(letter));
+    const std::string dots = DotsOf(letter, "");
+    ASSERT_FALSE(dots.empty());
+    EXPECT_EQ(Type(dots), letter);
+  }
+  EXPECT_EQ(Type(PrefixDots("#cap")), "");
+  EXPECT_EQ(Type(DotsOf("\xC8", "#cap")), "\xC8");  // Č
+  EXPECT_EQ(Keys().ActivePrefix, "");
+  EXPECT_EQ(Type(PrefixDots("#num")), "");
+  EXPECT_EQ(Type(DotsOf("7", "#num")), "7");
+  EXPECT_EQ(Type(DotsOf("3", "#num")), "3");
+  // The game's keys still type themselves.
+  for (const auto& [key, character] : {std::pair{'A', 'a'}, {vk::kSpace, ' '}}) {
+    if (GetParam().oneHand && key == GetParam().endKey) continue;
+    Stroke(key, character);
+    EXPECT_EQ(Machine().KeyBuffer, std::string(1, character));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ChosenDotKeys,
+                         ::testing::Values(EntryMode{"SixKeysAsShipped", "fdsjkl", false, vk::kSpace},
+                                           EntryMode{"SixKeysChosen", "rewuio", false, vk::kSpace},
+                                           EntryMode{"OneHandWithSpace", "rewuio", true, vk::kSpace},
+                                           EntryMode{"OneHandWithSemicolon", "fdsjkl", true, 186}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BrailleKeys, OneHandDotsToggleIgnoreRepeatsAndLeaveAWaitingKeyAlone) {
+  Keys().OneHand = true;
+  Machine().SoundsEnabled = false;
+  Stroke('X', 'x');
+  EXPECT_EQ(Machine().KeyBuffer, "x");
+  // F twice clears dot 1 again; D held and repeating sets dot 2 once; a dot's release leaves "x".
+  Stroke('F', 'f');
+  Stroke('F', 'f');
+  Press('D', 'd');
+  Press('D', 'd');
+  Release('D');
+  EXPECT_EQ(Machine().KeyBuffer, "x");
+  Press('J', 'j');
+  Release('J');
+  Stroke('J', 'j');
+  Stroke(vk::kSpace, ' ');
+  EXPECT_EQ(Machine().KeyBuffer, "");  // dots 2: no character in this table
+  Stroke('F', 'f');
+  Stroke('D', 'd');
+  Stroke(vk::kSpace, ' ');
+  EXPECT_EQ(Machine().KeyBuffer, "b");
+  // Space with no dots set is Space; a chord forgotten (the window lost the keys) starts afresh.
+  Stroke(vk::kSpace, ' ');
+  EXPECT_EQ(Machine().KeyBuffer, " ");
+  Stroke('F', 'f');
+  keyboard::ForgetChordInProgress();
+  Stroke('D', 'd');
+  Stroke('F', 'f');
+  Stroke(vk::kSpace, ' ');
+  EXPECT_EQ(Machine().KeyBuffer, "b");
+}
+
+TEST(DotKeySettings, ChoicesAreSixDifferentKeysOffTheGame) {
+  using Fault = keyboard::DotKeysChoice::Fault;
+  struct Row {
+    const char* value;
+    Fault fault;
+    char gameKey;
+    std::array<int, 6> keys;
+  };
+  const Row rows[] = {
+      {"fdsjkl", Fault::None, 0, {'F', 'D', 'S', 'J', 'K', 'L'}},
+      {"FDSJKL", Fault::None, 0, {'F', 'D', 'S', 'J', 'K', 'L'}},
+      {"sdfjk;", Fault::None, 0, {'S', 'D', 'F', 'J', 'K', 186}},
+      {"123789", Fault::None, 0, {'1', '2', '3', '7', '8', '9'}},
+      {"fdsjk", Fault::NotSixKeys, 0, {}},
+      {"fdsjklm", Fault::NotSixKeys, 0, {}},
+      {"fdsjkf", Fault::NotSixKeys, 0, {}},
+      {"fdsjkF", Fault::NotSixKeys, 0, {}},
+      {"fdsjk\xE8", Fault::NotSixKeys, 0, {}},
+      {"fdsjk!", Fault::NotSixKeys, 0, {}},
+      {"", Fault::NotSixKeys, 0, {}},
+      {"adsjkl", Fault::GameKey, 'a', {}},
+      {"fdsjk,", Fault::GameKey, ',', {}},
+      {"fd'jkl", Fault::GameKey, '\'', {}},
+      {"fd jkl", Fault::GameKey, ' ', {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.value);
+    const keyboard::DotKeysChoice choice = keyboard::ChooseDotKeys(row.value);
+    EXPECT_EQ(choice.fault, row.fault);
+    EXPECT_EQ(choice.gameKey, row.gameKey);
+    if (row.fault == Fault::None) {
+      EXPECT_EQ(choice.keys, row.keys);
+    }
+  }
+  const std::array<int, 6> dots = keyboard::kDefaultDotKeys;
+  EXPECT_EQ(keyboard::ChooseOneHandEndKey("space", dots), vk::kSpace);
+  EXPECT_EQ(keyboard::ChooseOneHandEndKey("Space", dots), vk::kSpace);
+  EXPECT_EQ(keyboard::ChooseOneHandEndKey(";", dots), 186);
+  EXPECT_EQ(keyboard::ChooseOneHandEndKey("g", dots), 'G');
+  EXPECT_EQ(keyboard::ChooseOneHandEndKey("f", dots), 0);  // a dot key
+  EXPECT_EQ(keyboard::ChooseOneHandEndKey("gh", dots), 0);
+  EXPECT_EQ(keyboard::ChooseOneHandEndKey("\xE8", dots), 0);
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <climits>
 #include <functional>
 
 #include "keyboard/keyboard_state.h"
+#include "platform/cp1250.h"
 #include "platform/services.h"
 #include "resources/language_texts.h"
 #include "runtime/machine.h"
@@ -288,6 +290,58 @@ TEST_F(Settings, AReadOnlyFileRaisesUnableToWriteWithTheFullPath) {
   }
   EXPECT_TRUE(keyboard::Keys().BrailleKeyboard) << "the new value stays in force in memory";
   EXPECT_EQ(File(), "[keyboard]\nbraillekeys=0\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The dot keys and one-hand entry: a value that works is taken; one that cannot work is refused in
+// the language in force, naming the value, the file and the key at fault, and the default is kept.
+TEST_F(Settings, KeyboardChoicesAreTakenOrRefusedByName) {
+  struct Row {
+    const char* name;
+    const char* keyboard;  // the [keyboard] section's lines
+    int language;
+    std::array<int, 6> dotKeys;
+    bool oneHand;
+    int endKey;
+    const char* error;  // UTF-8, with %F for the file's path; empty for none
+  } rows[] = {
+      {"none", "", 2000, keyboard::kDefaultDotKeys, false, ' ', ""},
+      {"chosen", "dotkeys=SDFjk;\nonehand=1\nonehandend=g\n", 2000, {'S', 'D', 'F', 'J', 'K', 186}, true, 'G', ""},
+      {"five keys", "dotkeys=fdsjk\n", 2000, keyboard::kDefaultDotKeys, false, ' ',
+       "The settings file %F gives the dot keys \"fdsjk\", which are not six different keys; F D S J K L are used."},
+      {"a game key, in Slovak", "dotkeys=fdsjk,\n", 3000, keyboard::kDefaultDotKeys, false, ' ',
+       "Súbor nastavení %F určuje klávesy bodov \"fdsjk,\", medzi ktorými je kláves hry \",\"; použijú sa F D S J K L."},
+      {"end key on a dot, in Czech", "dotkeys=rewuio\nonehand=1\nonehandend=o\n", 1000, {'R', 'E', 'W', 'U', 'I', 'O'},
+       true, ' ',
+       "Soubor nastavení %F určuje klávesu \"o\" pro konec znaku psaného jednou rukou, což není klávesa mimo klávesy "
+       "bodů; použije se mezerník."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    alerts.errors.clear();
+    const std::string file = "[environment]\nlanguage=" + std::to_string(row.language) + "\n[keyboard]\n" + row.keyboard;
+    WriteFile(shell::SettingsFile().path(), file);
+    shell::SettingsMenuChecks checks;
+    shell::ReadLanguage();
+    shell::LoadSettings(false, checks);
+    EXPECT_EQ(keyboard::Keys().DotKeys, row.dotKeys);
+    EXPECT_EQ(keyboard::Keys().OneHand, row.oneHand);
+    EXPECT_EQ(keyboard::Keys().OneHandEndKey, row.endKey);
+    std::string expected = row.error;
+    if (const auto at = expected.find("%F"); at != std::string::npos) {
+      expected.replace(at, 2, shell::SettingsFile().path().string());
+    }
+    if (expected.empty()) {
+      EXPECT_TRUE(alerts.errors.empty());
+    } else {
+      ASSERT_EQ(alerts.errors.size(), 1u);
+      EXPECT_EQ(platform::Cp1250ToUtf8(alerts.errors[0]), expected);
+    }
+    EXPECT_EQ(File(), file) << "reading writes nothing";
+  }
 }
 
 }  // namespace
