@@ -33,6 +33,8 @@ std::string KeyToText(const QKeyEvent& event);
 // The names of the window, its controls and handlers are the system's own.
 class TForm2 final : public QDialog, public runtime::InputDialogSeam {  // prescribed name
  public:
+  // The edit line, for what follows it (the braille display).
+  QLineEdit* editLine() const { return inputedit; }
   // `held` tells which keys are down as of the event being handled (the chords read it).
   explicit TForm2(const platform::KeyState& held, QWidget* parent = nullptr);
   ~TForm2() override;

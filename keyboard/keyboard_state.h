@@ -20,6 +20,7 @@ struct KeyboardState {
   std::array<int, 6> DotKeys = kDefaultDotKeys;   // virtual keys of dots 1 to 6
   bool OneHand = false;                           // dots pressed one after another, not together
   int OneHandEndKey = platform::vk::kSpace;       // ends a chord typed one dot at a time
+  bool BrailleDisplay = true;                     // show the window in front on a braille display
   std::string ActivePrefix;      // name of the Braille prefix in force, or empty
   std::string DotString;         // dot string of the chord held at the current character event
   std::string LastKeyChar;       // text of the main window's latest character event, after lookup

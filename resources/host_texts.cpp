@@ -38,6 +38,9 @@ constexpr HostTextRow kHostTexts[] = {
      "outside the dot keys; Space is used.",
      "Súbor nastavení %2 určuje kláves \"%1\" na koniec znaku písaného jednou rukou, čo nie je kláves mimo "
      "klávesov bodov; použije sa medzerník."},
+    {HostTextId::BrailleDisplayRefused, "Služba braillského řádku (BRLTTY) odmítla spojení: %1",
+     "The braille display service (BRLTTY) refused the connection: %1",
+     "Služba brailovského riadku (BRLTTY) odmietla spojenie: %1"},
 };
 
 }  // namespace

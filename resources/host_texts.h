@@ -18,6 +18,7 @@ enum class HostTextId {
   DotKeysNotSixKeys,
   DotKeysTakeAGameKey,
   OneHandEndKeyRefused,
+  BrailleDisplayRefused,  // BRLTTY runs but refuses the connection; %1 its reason
 };
 
 std::string HostText(HostTextId text);

@@ -155,6 +155,17 @@ void TForm6::virtualscrmemoKeyDown(int virtual_key, platform::Modifiers) {
   if (virtual_key == platform::vk::kEscape) reject();
 }
 
+void TForm6::routeTo(int column) {
+  speech::StopSpeech();
+  QTextCursor caret = virtualscrmemo->textCursor();
+  caret.movePosition(QTextCursor::StartOfBlock);
+  caret.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, std::clamp(column, 0, caret.block().length() - 1));
+  virtualscrmemo->setTextCursor(caret);
+  NoteEdge(false);
+  if (!speech::State().SpeechReady || m_text.empty()) return;
+  speech::EchoKey(std::string(1, m_text.characterAfter(caretPosition())));
+}
+
 void TForm6::virtualscrmemoKeyUp(int virtual_key, platform::Modifiers modifiers) {
   if (!speech::State().SpeechReady) return;
   const std::size_t caret = caretPosition();

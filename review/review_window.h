@@ -35,6 +35,10 @@ class TForm6 final : public QDialog {  // prescribed name
   // The caret as a position in the review text (line breaks counting two characters).
   std::size_t caretPosition() const;
 
+  // A routing key of the braille display over `column` of the caret's line: the caret goes there and
+  // the character there is said, as after an arrow key.
+  void routeTo(int column);
+
   // The review text's key handlers, called with the key's virtual-key code as it is pressed and as
   // it is released (the caret has already moved by then).
   void virtualscrmemoKeyDown(int virtual_key, platform::Modifiers modifiers);  // prescribed name

@@ -17,9 +17,11 @@
 #include "keyboard/input_dialog.h"
 #include "keyboard/key_actions.h"
 #include "keyboard/key_echo.h"
+#include "keyboard/keyboard_state.h"
 #include "keyboard/main_keys.h"
 #include "platform/audio/sdl_audio_device.h"
 #include "platform/audio/silent_device.h"
+#include "platform/braille/brlapi_display.h"
 #include "platform/cp1250.h"
 #include "platform/file_places.h"
 #include "platform/qt/qt_keys.h"
@@ -28,11 +30,13 @@
 #include "platform/qt/termination.h"
 #include "platform/services.h"
 #include "program/hockey_game.h"
+#include "resources/host_texts.h"
 #include "review/review_window.h"
 #include "runtime/input.h"
 #include "runtime/machine.h"
 #include "runtime/tones.h"
 #include "shell/application.h"
+#include "shell/braille_bridge.h"
 #include "shell/command_line.h"
 #include "shell/dialogs.h"
 #include "shell/file_layout.h"
@@ -183,6 +187,21 @@ int main(int argc, char** argv) {
   shell::TForm5 form5(&form1);
   review::TForm6 form6(&form1);
   shell::TAboutbox aboutbox(&form1);
+
+  // The braille display, when BRLTTY runs and the settings do not turn it off: connected on a thread
+  // of its own while the window shows.
+  std::unique_ptr<platform::BrlapiDisplay> braille_display;
+  std::unique_ptr<shell::BrailleBridge> braille_bridge;
+  if (keyboard::Keys().BrailleDisplay) {
+    braille_display = std::make_unique<platform::BrlapiDisplay>(
+        [&pump](std::function<void()> fn) { pump.post(std::move(fn)); },
+        [](const std::string& reason) {
+          platform::TheAlerts().showError(
+              resources::HostText(resources::HostTextId::BrailleDisplayRefused, platform::Utf8ToCp1250(reason)));
+        });
+    braille_bridge = std::make_unique<shell::BrailleBridge>(*braille_display, *form1.printmemo, *form6.virtualscrmemo,
+                                                            *form2.editLine(), [&form6](int column) { form6.routeTo(column); });
+  }
 
   const std::string main_title = platform::FromQString(form1.windowTitle());
   form1.setProgram(&program::HockeyGame);

@@ -63,6 +63,7 @@ void ReadKeyboardChoices(const platform::IniFile& file) {
           resources::HostText(resources::HostTextId::DotKeysNotSixKeys, dot_keys, where));
     }
   }
+  keys.BrailleDisplay = file.readBool(kKeyboard, "brailledisplay", true);
   keys.OneHand = file.readBool(kKeyboard, "onehand", false);
   keys.OneHandEndKey = platform::vk::kSpace;
   const std::string end_key = file.readString(kKeyboard, "onehandend", "");

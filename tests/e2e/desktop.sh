@@ -109,6 +109,33 @@ wait_for_text() {
   fail "the screen never showed '$pattern'"
 }
 
+# For a program launched with LUNIRA_REPORT_SPEECH=1: how many texts it has handed to its voice so far.
+said_count() { grep -c '^speech: ' "$out/program.log" || true; }
+# Waits (up to 20 s) until a text said after the `since`-th matches `pattern` (a fixed string).
+wait_for_said() {
+  local since=$1 pattern=$2
+  for _ in $(seq 1 200); do
+    grep '^speech: ' "$out/program.log" | tail -n +$((since + 1)) | grep -qF -- "$pattern" && return 0
+    sleep 0.1
+  done
+  fail "nothing said with '$pattern' (said since: $(grep '^speech: ' "$out/program.log" | tail -n +$((since + 1)) | tr '\n' '|'))"
+}
+# Answers every shot with "k", a key a second, until the report of a game of `shots` shots is said
+# (LUNIRA_REPORT_SPEECH=1); then Shift alone empties the pending key.
+answer_shots_until_said_report() {
+  local shots=$1 since
+  since=$(said_count)
+  for _ in $(seq 1 150); do
+    xdotool key k
+    sleep 1
+    if grep '^speech: ' "$out/program.log" | tail -n +$((since + 1)) | grep -qF "koňiec hry! z $shots striel"; then
+      xdotool key shift
+      return 0
+    fi
+  done
+  fail "no report after $shots shots"
+}
+
 # Waits for the game's input dialog.
 wait_for_dialog() {
   [ -n "$(find_window '^Vlož data$' 300)" ] || fail "the input dialog did not open"

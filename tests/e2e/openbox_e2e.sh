@@ -48,17 +48,6 @@ wait_for_active() {
   done
   fail "the keys are with '$(active_name)', not with a window named '$pattern'"
 }
-# How many texts the program has handed to its voice so far.
-said_count() { grep -c '^speech: ' "$out/program.log" || true; }
-# Waits until a text said after the `since`-th matches `pattern` (a fixed string).
-wait_for_said() {
-  local since=$1 pattern=$2
-  for _ in $(seq 1 100); do
-    grep '^speech: ' "$out/program.log" | tail -n +$((since + 1)) | grep -qF -- "$pattern" && return 0
-    sleep 0.1
-  done
-  fail "nothing said with '$pattern' (said since: $(grep '^speech: ' "$out/program.log" | tail -n +$((since + 1)) | tr '\n' '|'))"
-}
 
 wid=$(find_window '^lunira - ' 100)
 [ -n "$wid" ] || fail "no main window"
@@ -116,18 +105,7 @@ sleep 1
 xdotool type --delay 150 10
 xdotool key Return
 wait_for_active '^lunira - '
-since=$(said_count)
-reported=0
-for _ in $(seq 1 150); do
-  xdotool key k
-  sleep 1
-  if grep '^speech: ' "$out/program.log" | tail -n +$((since + 1)) | grep -qF 'koňiec hry! z 10 striel'; then
-    reported=1
-    break
-  fi
-done
-[ "$reported" = 1 ] || fail "no report after 10 shots"
-xdotool key shift   # empties the pending key
+answer_shots_until_said_report 10
 sleep 15            # the report, the record and the beeps
 since=$(said_count)
 xdotool key space   # no more games

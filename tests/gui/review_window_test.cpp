@@ -620,3 +620,26 @@ TEST_F(ReviewWindow, CaptionsComeFromTheLanguageAtCreationAndEveryControlIsNamed
 }
 
 }  // namespace
+
+namespace {
+
+// A routing key of the braille display over a cell: the caret goes to that column of its line and the
+// character there is said; past the line's end, to its end.
+TEST_F(ReviewWindow, ARoutingKeyPutsTheCaretOnItsColumnAndSaysTheCharacter) {
+  const int shows = Review([&] {
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Down);
+    TakeSpoken();
+    window->routeTo(1);
+    EXPECT_EQ(window->virtualscrmemo->textCursor().blockNumber(), 2);
+    EXPECT_EQ(window->virtualscrmemo->textCursor().positionInBlock(), 1);
+    EXPECT_EQ(TakeSpoken(), Texts{"c"});
+    window->routeTo(500);
+    EXPECT_EQ(window->virtualscrmemo->textCursor().blockNumber(), 2);
+    EXPECT_EQ(TakeSpoken(), Texts{"enter"});
+    Key(Qt::Key_Escape);
+  });
+  EXPECT_EQ(shows, 1);
+}
+
+}  // namespace

@@ -307,9 +307,11 @@ TEST_F(Settings, KeyboardChoicesAreTakenOrRefusedByName) {
     bool oneHand;
     int endKey;
     const char* error;  // UTF-8, with %F for the file's path; empty for none
+    bool brailleDisplay = true;
   } rows[] = {
       {"none", "", 2000, keyboard::kDefaultDotKeys, false, ' ', ""},
-      {"chosen", "dotkeys=SDFjk;\nonehand=1\nonehandend=g\n", 2000, {'S', 'D', 'F', 'J', 'K', 186}, true, 'G', ""},
+      {"chosen", "dotkeys=SDFjk;\nonehand=1\nonehandend=g\nbrailledisplay=0\n", 2000, {'S', 'D', 'F', 'J', 'K', 186},
+       true, 'G', "", false},
       {"five keys", "dotkeys=fdsjk\n", 2000, keyboard::kDefaultDotKeys, false, ' ',
        "The settings file %F gives the dot keys \"fdsjk\", which are not six different keys; F D S J K L are used."},
       {"a game key, in Slovak", "dotkeys=fdsjk,\n", 3000, keyboard::kDefaultDotKeys, false, ' ',
@@ -330,6 +332,7 @@ TEST_F(Settings, KeyboardChoicesAreTakenOrRefusedByName) {
     EXPECT_EQ(keyboard::Keys().DotKeys, row.dotKeys);
     EXPECT_EQ(keyboard::Keys().OneHand, row.oneHand);
     EXPECT_EQ(keyboard::Keys().OneHandEndKey, row.endKey);
+    EXPECT_EQ(keyboard::Keys().BrailleDisplay, row.brailleDisplay);
     std::string expected = row.error;
     if (const auto at = expected.find("%F"); at != std::string::npos) {
       expected.replace(at, 2, shell::SettingsFile().path().string());
