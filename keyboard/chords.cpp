@@ -22,6 +22,7 @@ struct OneHandProgress {
   std::array<bool, 6> dots = {};
   std::string ended;
   std::array<bool, 6> down = {};
+  bool endDown = false;
 };
 
 OneHandProgress& OneHand() {
@@ -61,8 +62,13 @@ std::string ReadChord(const platform::KeyState& held) {
 bool OneHandKeyDown(int virtual_key) {
   const KeyboardState& keys = Keys();
   OneHandProgress& progress = OneHand();
+  if (!keys.BrailleKeyboard || !keys.OneHand) {
+    progress.ended.clear();
+    return false;
+  }
+  // The end key held down repeats: the chord it ended stays, and nothing more is typed.
+  if (virtual_key == keys.OneHandEndKey && progress.endDown) return true;
   progress.ended.clear();
-  if (!keys.BrailleKeyboard || !keys.OneHand) return false;
   const int dot = DotOf(virtual_key);
   if (dot >= 0) {
     const auto index = static_cast<std::size_t>(dot);
@@ -74,6 +80,7 @@ bool OneHandKeyDown(int virtual_key) {
     return true;
   }
   if (virtual_key == keys.OneHandEndKey) {
+    progress.endDown = true;
     for (int d = 0; d < 6; ++d) {
       if (progress.dots[static_cast<std::size_t>(d)]) progress.ended.push_back(static_cast<char>('1' + d));
     }
@@ -83,6 +90,7 @@ bool OneHandKeyDown(int virtual_key) {
 }
 
 bool OneHandKeyUp(int virtual_key) {
+  if (virtual_key == Keys().OneHandEndKey) OneHand().endDown = false;
   const int dot = DotOf(virtual_key);
   if (dot < 0) return false;
   OneHand().down[static_cast<std::size_t>(dot)] = false;

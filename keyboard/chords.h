@@ -20,7 +20,7 @@ bool AnyDotKeyHeld(const platform::KeyState& held);
 
 // One-hand entry, at a key-down with the Braille keyboard on: a dot key toggles its dot with a click
 // and types nothing (true); the end key, with dots set, ends the chord for ReadChord. A held key's
-// repeated presses toggle nothing until its release.
+// repeated presses toggle nothing until its release, and type nothing (true).
 bool OneHandKeyDown(int virtual_key);
 // At a key release: true for a dot key, whose release types nothing with one-hand entry.
 bool OneHandKeyUp(int virtual_key);

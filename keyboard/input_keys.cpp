@@ -73,11 +73,11 @@ std::string_view WordAt(std::string_view text, std::size_t position) {
   return rest.substr(0, rest.find_first_of(WordSeparators));
 }
 
-void inputeditKeyDown(InputKeysState&, EditLine& line, int virtual_key, platform::Modifiers modifiers,
+void inputeditKeyDown(InputKeysState& state, EditLine& line, int virtual_key, platform::Modifiers modifiers,
                       std::string_view key_text) {
   speech::StopSpeech();
   // A dot of a one-hand chord: its click, and the key press then types nothing (see the key press).
-  OneHandKeyDown(virtual_key);
+  state.OneHandDot = OneHandKeyDown(virtual_key);
   const std::size_t caret = line.caret();
   const std::size_t length = line.text().size();
   if (virtual_key == vk::kBack) {
@@ -108,6 +108,11 @@ void inputeditKeyDown(InputKeysState&, EditLine& line, int virtual_key, platform
 void inputeditKeyPress(InputKeysState& state, EditLine& line, char& ch, const platform::KeyState& held) {
   KeyboardState& keys = Keys();
   if (!keys.BrailleKeyboard) return;
+  if (state.OneHandDot) {
+    // Nothing typed; a chord just ended keeps its text for its end key's release.
+    if (static_cast<unsigned char>(ch) >= 32) ch = '\0';
+    return;
+  }
   state.ChordText.clear();
   keys.DotString.clear();
   // Typed characters come from chords only; control characters (Backspace, Enter) still act.

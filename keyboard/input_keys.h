@@ -56,6 +56,7 @@ struct InputKeysState {
   std::string SavedPrefix;  // the Braille prefix as the last key release in the edit box left it
   std::string ChordText;    // the text looked up for the chord of the current keystroke
   bool AtEdge = false;      // the caret has already been reported at an end of the text once
+  bool OneHandDot = false;  // the keystroke is a dot of a one-hand chord or its end key repeating
 };
 
 // The edit box's handlers. `key_text` is what the key types under the keyboard state of its event

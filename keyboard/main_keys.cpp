@@ -19,7 +19,7 @@ namespace vk = platform::vk;
 struct ChordProgress {
   bool inChord = false;
   std::string startPrefix;
-  bool oneHandDot = false;  // the keystroke being handled set or cleared a dot of a one-hand chord
+  bool oneHandDot = false;  // the keystroke being handled is a dot of a one-hand chord or its end key repeating
 };
 
 ChordProgress& Chord() {
@@ -87,18 +87,20 @@ void FormKeyDown(int virtual_key, platform::Modifiers modifiers, const platform:
 
 void FormKeyPress(char character, const platform::KeyState& held) {
   KeyboardState& keys = Keys();
+  // A dot of a one-hand chord (or a repeat of its end key) types nothing, and leaves the text of the
+  // chord just ended for the end key's release, however the keys overlap.
+  if (keys.BrailleKeyboard && Chord().oneHandDot) return;
   keys.LastKeyChar = std::string(1, character);
   if (!keys.BrailleKeyboard) return;
-  if (Chord().oneHandDot) {
-    keys.LastKeyChar.clear();
-    return;
-  }
   keys.DotString = ReadChord(held);
   if (keys.DotString.empty() || keys.DotString == " ") {
     keys.ActivePrefix.clear();
     Chord().inChord = false;
   }
-  if (!keys.DotString.empty()) {
+  if (!keys.DotString.empty() && keys.OneHand) {
+    // A chord ended one-handed is whole: it is looked up from the prefix in force.
+    keys.LastKeyChar = LookupChord(keys.DotString);
+  } else if (!keys.DotString.empty()) {
     ChordProgress& chord = Chord();
     if (keys.DotString != " ") {
       if (!chord.inChord) {

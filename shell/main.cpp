@@ -111,6 +111,8 @@ int main(int argc, char** argv) {
     std::fputs(line.text.c_str(), stdout);
     return 0;
   }
+  // Before any thread starts: it sets the environment.
+  platform::SdlAudioDevice::AskServerForLatency();
   shell::Application app(argc, argv);
   // Qt's own options (-platform and the like) are taken by the application; anything left is ours.
   if (const shell::CommandLine line = shell::ReadCommandLine(QCoreApplication::arguments());

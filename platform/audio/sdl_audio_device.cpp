@@ -4,10 +4,10 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 
 #include "platform/errors.h"
 
@@ -16,26 +16,24 @@ namespace platform {
 namespace {
 
 constexpr auto kQuietBeforeSleep = std::chrono::seconds(1);
+// The server's whole latency for this stream, a little over one 512-frame buffer at 48 kHz: without
+// it SDL's request leaves PulseAudio to buffer about twice as much, which is what stood between a key
+// and silence (docs/benchmarks.md).
+constexpr const char* kServerLatencyMs = "12";
 // Below a desktop sound server's own threads (PulseAudio runs its at 5), above every ordinary thread.
 constexpr int kRealTimePriority = 4;
 
-// The highest real-time priority this process may take without privileges (the user's
-// RLIMIT_RTPRIO, as the audio group grants it), or any when it is privileged.
-int PermittedRealTimePriority() {
-  if (geteuid() == 0) return kRealTimePriority;
-  rlimit limit{};
-  if (getrlimit(RLIMIT_RTPRIO, &limit) != 0) return 0;
-  return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, kRealTimePriority));
-}
-
-// Asks for round-robin real-time scheduling for the calling thread where the user may have it; a busy
-// machine then cannot keep the thread from its next buffer. Children do not inherit it. Where it is
-// not permitted the thread stays as it was.
+// Asks for round-robin real-time scheduling for the calling thread where the user may have it (root
+// or CAP_SYS_NICE; else up to the user's RLIMIT_RTPRIO, as the audio group grants it); a busy machine
+// then cannot keep the thread from its next buffer. Children do not inherit it. Where it is not
+// permitted the thread stays as it was.
 bool AskForRealTime() {
-  const int priority = PermittedRealTimePriority();
-  if (priority < 1) return false;
   sched_param param{};
-  param.sched_priority = priority;
+  param.sched_priority = kRealTimePriority;
+  if (pthread_setschedparam(pthread_self(), SCHED_RR | SCHED_RESET_ON_FORK, &param) == 0) return true;
+  rlimit limit{};
+  if (getrlimit(RLIMIT_RTPRIO, &limit) != 0 || limit.rlim_cur < 1) return false;
+  param.sched_priority = static_cast<int>(std::min<rlim_t>(limit.rlim_cur, kRealTimePriority));
   return pthread_setschedparam(pthread_self(), SCHED_RR | SCHED_RESET_ON_FORK, &param) == 0;
 }
 
@@ -51,6 +49,8 @@ SDL_AudioSpec SdlAudioDevice::Wanted(int rate, int channels, int period_frames) 
   want.userdata = this;
   return want;
 }
+
+void SdlAudioDevice::AskServerForLatency() { setenv("PULSE_LATENCY_MSEC", kServerLatencyMs, /*overwrite=*/0); }
 
 std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(int period_frames) {
   // SDL would otherwise install SIGINT/SIGTERM handlers, and the program would ignore a polite kill.

@@ -21,6 +21,10 @@ namespace platform {
 
 class SdlAudioDevice final : public AudioDevice {
  public:
+  // Asks the sound server for the latency the device is made for: PulseAudio's client library (which
+  // SDL plays through, also on PipeWire) takes it from PULSE_LATENCY_MSEC; a value the user has set
+  // stays. It changes the environment, so it is called before any other thread starts.
+  static void AskServerForLatency();
   // Opens the default output and starts it. Throws SystemError with SDL's message when none opens.
   static std::unique_ptr<SdlAudioDevice> Open(int period_frames = 512);
   // The same on a thread of its own, so that the caller goes on meanwhile: get() gives the device or

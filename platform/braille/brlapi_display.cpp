@@ -2,10 +2,14 @@
 
 #include <brlapi.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -73,113 +77,180 @@ std::optional<BrailleKeyPress> KeyOf(brlapi_keyCode_t code) {
   }
 }
 
+// Enters tty mode on the path of the environment (WINDOWPATH on an X desktop): the display is ours
+// while the daemon sees that path in front. Only the keys the program answers come to it; the rest
+// stay BRLTTY's own (its menus, its line keys, typing on the display's keyboard).
+bool TakeDisplay(brlapi_handle_t* handle) {
+  if (brlapi__enterTtyModeWithPath(handle, nullptr, 0, nullptr) < 0) return false;
+  const brlapi_keyCode_t panning[] = {BRLAPI_KEY_TYPE_CMD | BRLAPI_KEY_CMD_FWINLT,
+                                      BRLAPI_KEY_TYPE_CMD | BRLAPI_KEY_CMD_FWINRT,
+                                      BRLAPI_KEY_TYPE_CMD | BRLAPI_KEY_CMD_FWINLTSKIP,
+                                      BRLAPI_KEY_TYPE_CMD | BRLAPI_KEY_CMD_FWINRTSKIP};
+  const brlapi_keyCode_t routing[] = {BRLAPI_KEY_TYPE_CMD | BRLAPI_KEY_CMD_ROUTE};
+  brlapi__ignoreAllKeys(handle);
+  brlapi__acceptKeys(handle, brlapi_rangeType_key, panning, 4);
+  brlapi__acceptKeys(handle, brlapi_rangeType_command, routing, 1);
+  return true;
+}
+
 }  // namespace
 
 BrlapiDisplay::BrlapiDisplay(std::function<void(std::function<void()>)> post,
                              std::function<void(const std::string&)> refused)
-    : m_post(std::move(post)),
-      m_refused(std::move(refused)),
-      m_listener(std::make_shared<std::function<void(const BrailleKeyPress*)>>()),
-      m_wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-  m_thread = std::thread([this] { run(); });
+    : m_shared(std::make_shared<Shared>()) {
+  m_shared->post = std::move(post);
+  m_shared->refused = std::move(refused);
+  m_shared->listener = std::make_shared<std::function<void(const BrailleKeyPress*)>>();
+  m_shared->wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  // Without a way to wake the thread there is no display: the thread could not be ended.
+  if (m_shared->wake < 0) return;
+  m_thread = std::thread([shared = m_shared] { Run(shared); });
 }
 
 BrlapiDisplay::~BrlapiDisplay() {
   // Keys already posted find no listener.
-  *m_listener = nullptr;
+  *m_shared->listener = nullptr;
   {
-    std::lock_guard lock(m_lock);
-    m_ending = true;
+    std::lock_guard lock(m_shared->lock);
+    m_shared->ending = true;
+    // A request waiting for a daemon that does not answer returns at once.
+    if (m_shared->connection >= 0) shutdown(m_shared->connection, SHUT_RDWR);
   }
-  wakeThread();
-  if (m_thread.joinable()) m_thread.join();
-  if (m_wake >= 0) close(m_wake);
+  m_shared->wakeThread();
+  if (!m_thread.joinable()) return;
+  // Still connecting to a host that does not answer: the thread is left to finish on its own; it
+  // posts nothing more and owns what it uses.
+  for (int waited = 0; waited < 100; ++waited) {
+    {
+      std::lock_guard lock(m_shared->lock);
+      if (m_shared->finished) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  bool finished = false;
+  {
+    std::lock_guard lock(m_shared->lock);
+    finished = m_shared->finished;
+  }
+  if (finished) {
+    m_thread.join();
+    close(m_shared->wake);
+  } else {
+    m_thread.detach();
+  }
 }
 
 void BrlapiDisplay::setListener(std::function<void(const BrailleKeyPress*)> listener) {
-  *m_listener = std::move(listener);
+  *m_shared->listener = std::move(listener);
 }
 
 void BrlapiDisplay::show(std::string_view text, int cursor) {
   const int cells = width();
   if (cells <= 0) return;
   {
-    std::lock_guard lock(m_lock);
-    m_wanted.text = RowText(text, cells);
-    m_wanted.cursor = cursor >= 0 && cursor < cells ? cursor : -1;
-    m_wanted.release = false;
+    std::lock_guard lock(m_shared->lock);
+    m_shared->wanted.text = RowText(text, cells);
+    m_shared->wanted.cursor = cursor >= 0 && cursor < cells ? cursor : -1;
+    m_shared->wanted.release = false;
   }
-  wakeThread();
+  m_shared->wakeThread();
 }
 
 void BrlapiDisplay::release() {
   {
-    std::lock_guard lock(m_lock);
-    m_wanted.text.reset();
-    m_wanted.release = true;
+    std::lock_guard lock(m_shared->lock);
+    m_shared->wanted.text.reset();
+    m_shared->wanted.release = true;
   }
-  wakeThread();
+  m_shared->wakeThread();
 }
 
-void BrlapiDisplay::wakeThread() {
-  if (m_wake < 0) return;
+void BrlapiDisplay::Shared::wakeThread() const {
+  if (wake < 0) return;
   const std::uint64_t one = 1;
-  [[maybe_unused]] const ssize_t written = write(m_wake, &one, sizeof one);
+  [[maybe_unused]] const ssize_t written = write(wake, &one, sizeof one);
 }
 
-void BrlapiDisplay::notify(std::optional<BrailleKeyPress> key) {
-  m_post([listener = m_listener, key] {
+void BrlapiDisplay::Shared::postUnlessEnding(std::function<void()> fn) {
+  std::lock_guard guard(lock);
+  if (!ending) post(std::move(fn));
+}
+
+void BrlapiDisplay::Shared::notify(std::optional<BrailleKeyPress> key) {
+  postUnlessEnding([listener = listener, key] {
     if (*listener) (*listener)(key ? &*key : nullptr);
   });
 }
 
-void BrlapiDisplay::run() {
+void BrlapiDisplay::Run(const std::shared_ptr<Shared>& shared) {
+  // BrlAPI writes to its socket without MSG_NOSIGNAL: a daemon gone away must end this connection,
+  // not the program.
+  sigset_t pipe_signal;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+
   std::vector<unsigned char> storage(brlapi_getHandleSize());
   auto* handle = reinterpret_cast<brlapi_handle_t*>(storage.data());
+  const auto finish = [&shared] {
+    std::lock_guard lock(shared->lock);
+    shared->connection = -1;
+    shared->finished = true;
+  };
   const int fd = brlapi__openConnection(handle, nullptr, nullptr);
   if (fd < 0) {
     if (!NoDaemon()) {
-      const std::string reason = LastError();
-      m_post([refused = m_refused, reason] {
+      shared->postUnlessEnding([refused = shared->refused, reason = LastError()] {
         if (refused) refused(reason);
       });
     }
+    finish();
     return;
+  }
+  {
+    std::lock_guard lock(shared->lock);
+    shared->connection = fd;
   }
   brlapi__setExceptionHandler(handle, &OnException);
   unsigned int columns = 0;
   unsigned int rows = 0;
   if (brlapi__getDisplaySize(handle, &columns, &rows) < 0 || columns == 0) {
+    finish();
     brlapi__closeConnection(handle);
     return;
   }
-  m_width.store(static_cast<int>(columns), std::memory_order_release);
-  notify(std::nullopt);
+  shared->width.store(static_cast<int>(columns), std::memory_order_release);
+  shared->notify(std::nullopt);
 
   bool in_front = false;
   bool gone = false;
   while (!gone && !t_connectionFailed) {
-    pollfd watched[2] = {{m_wake, POLLIN, 0}, {fd, POLLIN, 0}};
-    if (poll(watched, 2, -1) < 0 && errno != EINTR) break;
+    pollfd watched[2] = {{shared->wake, POLLIN, 0}, {fd, POLLIN, 0}};
+    if (poll(watched, 2, -1) < 0 && errno != EINTR) {
+      gone = true;
+      break;
+    }
     if (watched[0].revents & POLLIN) {
       std::uint64_t count = 0;
-      [[maybe_unused]] const ssize_t got = read(m_wake, &count, sizeof count);
+      [[maybe_unused]] const ssize_t got = read(shared->wake, &count, sizeof count);
+    }
+    if (watched[1].revents & (POLLHUP | POLLERR)) {
+      gone = true;
+      break;
     }
     Wanted wanted;
     {
-      std::lock_guard lock(m_lock);
-      if (m_ending) break;
-      wanted = std::move(m_wanted);
-      m_wanted = Wanted{};
+      std::lock_guard lock(shared->lock);
+      if (shared->ending) break;
+      wanted = std::move(shared->wanted);
+      shared->wanted = Wanted{};
     }
     if (wanted.release && in_front) {
       brlapi__leaveTtyMode(handle);
       in_front = false;
     }
     if (wanted.text) {
-      // The path of the environment (WINDOWPATH on an X desktop): the display is ours while the daemon
-      // sees that path in front.
-      if (!in_front) in_front = brlapi__enterTtyModeWithPath(handle, nullptr, 0, nullptr) >= 0;
+      if (!in_front) in_front = TakeDisplay(handle);
       if (in_front) {
         brlapi_writeArguments_t arguments = BRLAPI_WRITEARGUMENTS_INITIALIZER;
         arguments.regionBegin = 1;
@@ -192,25 +263,24 @@ void BrlapiDisplay::run() {
       }
     }
     // Keys: those that came while a write waited for its answer are queued in the library too.
-    if (in_front) {
+    if (in_front && !gone) {
       brlapi_keyCode_t code = 0;
       int got = 0;
       while ((got = brlapi__readKey(handle, 0, &code)) > 0) {
-        if (const auto key = KeyOf(code)) notify(key);
+        if (const auto key = KeyOf(code)) shared->notify(key);
       }
       if (got < 0) gone = true;
-    } else if (watched[1].revents & (POLLHUP | POLLERR)) {
-      gone = true;
-    } else if (watched[1].revents & POLLIN) {
+    } else if (!gone && (watched[1].revents & POLLIN)) {
       // Outside tty mode nothing is expected; reading finds a closed connection.
       brlapi_keyCode_t code = 0;
       if (brlapi__readKey(handle, 0, &code) < 0) gone = true;
     }
   }
-  if (in_front && !gone) brlapi__leaveTtyMode(handle);
+  if (in_front && !gone && !t_connectionFailed) brlapi__leaveTtyMode(handle);
+  finish();
   brlapi__closeConnection(handle);
-  m_width.store(0, std::memory_order_release);
-  if (gone || t_connectionFailed) notify(std::nullopt);
+  shared->width.store(0, std::memory_order_release);
+  if (gone || t_connectionFailed) shared->notify(std::nullopt);
 }
 
 }  // namespace platform

@@ -6,7 +6,6 @@
 // given back when this object goes, and by the daemon itself when the process ends in any way (its
 // connection closes).
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -26,7 +25,7 @@ class BrlapiDisplay final : public BrailleDisplay {
   BrlapiDisplay(const BrlapiDisplay&) = delete;
   BrlapiDisplay& operator=(const BrlapiDisplay&) = delete;
 
-  int width() const override { return m_width.load(std::memory_order_acquire); }
+  int width() const override { return m_shared->width.load(std::memory_order_acquire); }
   void show(std::string_view text, int cursor) override;
   void release() override;
   void setListener(std::function<void(const BrailleKeyPress*)> listener) override;
@@ -37,20 +36,28 @@ class BrlapiDisplay final : public BrailleDisplay {
     int cursor = -1;
     bool release = false;
   };
-  void run();
-  void wakeThread();
-  void notify(std::optional<BrailleKeyPress> key);
+  // What the thread shares with the UI thread. The thread holds it too: a thread stuck in a daemon
+  // that does not answer is left behind at the end, and finds the program gone, not freed memory.
+  struct Shared {
+    std::function<void(std::function<void()>)> post;
+    std::function<void(const std::string&)> refused;
+    // UI thread only; the thread calls it through post.
+    std::shared_ptr<std::function<void(const BrailleKeyPress*)>> listener;
+    std::atomic<int> width{0};
+    std::mutex lock;
+    Wanted wanted;           // under lock
+    bool ending = false;     // under lock: no more posts once set
+    bool finished = false;   // under lock
+    int connection = -1;     // under lock: BrlAPI's socket while open
+    int wake = -1;           // eventfd that wakes the thread
+    // Runs `fn` on the UI thread unless the display is ending.
+    void postUnlessEnding(std::function<void()> fn);
+    void notify(std::optional<BrailleKeyPress> key);
+    void wakeThread() const;
+  };
+  static void Run(const std::shared_ptr<Shared>& shared);
 
-  std::function<void(std::function<void()>)> m_post;
-  std::function<void(const std::string&)> m_refused;
-  // UI thread; the listener is called through m_post, so it is read there only.
-  std::shared_ptr<std::function<void(const BrailleKeyPress*)>> m_listener;
-
-  std::atomic<int> m_width{0};
-  std::mutex m_lock;
-  Wanted m_wanted;  // under m_lock
-  bool m_ending = false;
-  int m_wake = -1;  // eventfd that wakes the thread
+  std::shared_ptr<Shared> m_shared;
   std::thread m_thread;
 };
 

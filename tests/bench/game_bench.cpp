@@ -85,6 +85,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: game_bench SOUNDS_DAT\n");
     return 2;
   }
+  // As the program does, before any thread starts.
+  platform::SdlAudioDevice::AskServerForLatency();
   QCoreApplication app(argc, argv);
   platform::QtEventPump pump;
   CountingClock clock;

@@ -109,8 +109,12 @@ std::vector<std::pair<std::int64_t, std::int64_t>> RunAlone(const char* mode, co
 
 int main(int argc, char** argv) {
   if (argc >= 6 && std::string(argv[1]) == "--alone") {
+    // espeak-ng as a program of its own runs it: without the latency the program asks its server for.
+    unsetenv("PULSE_LATENCY_MSEC");
     return Alone(std::string(argv[2]) == "playback", argv[3], std::atoi(argv[4]), argc - 5, argv + 5);
   }
+  // As the program does, before any thread starts.
+  platform::SdlAudioDevice::AskServerForLatency();
   QCoreApplication app(argc, argv);
   platform::QtEventPump pump;
   platform::InstallServices({&pump, nullptr, nullptr, nullptr});

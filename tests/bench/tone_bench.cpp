@@ -195,6 +195,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: tone_bench SOUNDS_DAT [BUFFER_FRAMES]\n");
     return 2;
   }
+  // As the program does, before any thread starts.
+  platform::SdlAudioDevice::AskServerForLatency();
   QCoreApplication app(argc, argv);
   platform::QtEventPump pump;
   platform::InstallServices({&pump, nullptr, nullptr, nullptr});

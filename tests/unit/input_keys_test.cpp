@@ -496,6 +496,18 @@ TEST_F(InputKeys, OneHandChordsOnChosenKeysClickEachDotAndEchoTheCharacter) {
   Stroke('F', {}, "f");
   Stroke(vk::kSpace, {}, " ");
   EXPECT_EQ(line.line, "bA  ");
+  // The next dot down before the end key is up, and the end key held until it repeats.
+  dot('R');
+  Down(vk::kSpace, {}, " ");
+  Down('E', {}, "e");
+  Up(vk::kSpace);
+  Up('E');
+  EXPECT_EQ(line.line, "bA  a");
+  dot('R');
+  Down(vk::kSpace, {}, " ");
+  Down(vk::kSpace, {}, " ");
+  Up(vk::kSpace);
+  EXPECT_EQ(line.line, "bA  ab");
 }
 
 }  // namespace

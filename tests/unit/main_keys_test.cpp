@@ -452,6 +452,39 @@ TEST_F(BrailleKeys, OneHandDotsToggleIgnoreRepeatsAndLeaveAWaitingKeyAlone) {
   EXPECT_EQ(Machine().KeyBuffer, "b");
 }
 
+// Fast one-handed typing overlaps the keys: the next dot goes down before the end key comes up, the
+// capital sign's dot is still held when the next chord starts, the end key is held until it repeats.
+TEST_F(BrailleKeys, OneHandChordsSurviveOverlappingAndRepeatingKeys) {
+  Keys().OneHand = true;
+  Machine().SoundsEnabled = false;
+  Stroke('F', 'f');
+  Press(vk::kSpace, ' ');
+  Press('D', 'd');
+  Release(vk::kSpace);
+  EXPECT_EQ(Machine().KeyBuffer, "a");
+  Release('D');
+  Stroke(vk::kSpace, ' ');
+  EXPECT_EQ(Machine().KeyBuffer, "");  // dot 2 alone: nothing in this table
+
+  Press('L', 'l');  // the capital sign, its key held on
+  Stroke(vk::kSpace, ' ');
+  Press('F', 'f');
+  Release('L');
+  Release('F');
+  Stroke(vk::kSpace, ' ');
+  EXPECT_EQ(Machine().KeyBuffer, "A");
+
+  Stroke('L', 'l');
+  Stroke(vk::kSpace, ' ');
+  Stroke('F', 'f');
+  Press(vk::kSpace, ' ');
+  Press(vk::kSpace, ' ');
+  Press(vk::kSpace, ' ');
+  Release(vk::kSpace);
+  EXPECT_EQ(Machine().KeyBuffer, "A");
+  EXPECT_EQ(Keys().ActivePrefix, "");
+}
+
 TEST(DotKeySettings, ChoicesAreSixDifferentKeysOffTheGame) {
   using Fault = keyboard::DotKeysChoice::Fault;
   struct Row {
