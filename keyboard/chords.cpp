@@ -38,8 +38,6 @@ int DotOf(int virtual_key) {
 
 }  // namespace
 
-bool IsDotKey(int virtual_key) { return DotOf(virtual_key) >= 0; }
-
 bool AnyDotKeyHeld(const platform::KeyState& held) {
   const auto& keys = Keys().DotKeys;
   return std::any_of(keys.begin(), keys.end(), [&held](int key) { return held.held(key); });
@@ -120,10 +118,15 @@ int VirtualKeyNamed(char c) {
   }
 }
 
+namespace {
+
+// The keys the hockey game reads by themselves, which dots must leave free.
 bool IsGameKey(int virtual_key) {
   return virtual_key == 'A' || virtual_key == VirtualKeyNamed(',') || virtual_key == VirtualKeyNamed('\'') ||
          virtual_key == vk::kSpace;
 }
+
+}  // namespace
 
 DotKeysChoice ChooseDotKeys(std::string_view value) {
   DotKeysChoice choice;

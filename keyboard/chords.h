@@ -15,7 +15,6 @@ namespace keyboard {
 // " " for Space alone (none of the six held), or empty. With one-hand entry: the chord the current
 // keystroke ended, else " " for Space, else empty.
 std::string ReadChord(const platform::KeyState& held);
-bool IsDotKey(int virtual_key);
 bool AnyDotKeyHeld(const platform::KeyState& held);
 
 // One-hand entry, at a key-down with the Braille keyboard on: a dot key toggles its dot with a click
@@ -30,11 +29,9 @@ void ForgetOneHandChord();
 // The virtual key a character of the settings file names: a letter (either case), a digit or one of
 // ; = , - . / ` [ \ ] ' as on a US keyboard; 0 for any other.
 int VirtualKeyNamed(char c);
-// The keys the hockey game reads by themselves, which dots must leave free: a , ' and Space. (k is
-// one of the game's keys too, but dot 5 has always been on it.)
-bool IsGameKey(int virtual_key);
-
-// What a `dotkeys` value of the settings file chooses: six different keys, none of them a game key.
+// What a `dotkeys` value of the settings file chooses: six different keys, none of them one the hockey
+// game reads by itself (a , ' and Space; k is one of the game's keys too, but dot 5 has always been
+// on it).
 struct DotKeysChoice {
   enum class Fault { None, NotSixKeys, GameKey };
   std::array<int, 6> keys = {};

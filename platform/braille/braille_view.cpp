@@ -39,7 +39,7 @@ int BrailleView::columnOfCell(int cell) const {
 void BrailleView::refresh() {
   const int width = m_display.width();
   if (width <= 0) return;
-  m_first = m_cursor >= 0 ? m_cursor / width * width : std::min(m_first, m_first / width * width);
+  m_first = (m_cursor >= 0 ? m_cursor : m_first) / width * width;
   show();
 }
 

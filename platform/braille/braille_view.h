@@ -22,7 +22,6 @@ class BrailleView {
   int columnOfCell(int cell) const;
   // Shows the line again (the display came back, or its width changed).
   void refresh();
-  int firstColumn() const { return m_first; }
 
  private:
   void show();

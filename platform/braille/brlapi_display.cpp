@@ -120,17 +120,10 @@ BrlapiDisplay::~BrlapiDisplay() {
   if (!m_thread.joinable()) return;
   // Still connecting to a host that does not answer: the thread is left to finish on its own; it
   // posts nothing more and owns what it uses.
-  for (int waited = 0; waited < 100; ++waited) {
-    {
-      std::lock_guard lock(m_shared->lock);
-      if (m_shared->finished) break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
   bool finished = false;
   {
-    std::lock_guard lock(m_shared->lock);
-    finished = m_shared->finished;
+    std::unique_lock lock(m_shared->lock);
+    finished = m_shared->done.wait_for(lock, std::chrono::seconds(1), [this] { return m_shared->finished; });
   }
   if (finished) {
     m_thread.join();
@@ -196,6 +189,7 @@ void BrlapiDisplay::Run(const std::shared_ptr<Shared>& shared) {
     std::lock_guard lock(shared->lock);
     shared->connection = -1;
     shared->finished = true;
+    shared->done.notify_all();
   };
   const int fd = brlapi__openConnection(handle, nullptr, nullptr);
   if (fd < 0) {

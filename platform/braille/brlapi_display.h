@@ -6,6 +6,7 @@
 // given back when this object goes, and by the daemon itself when the process ends in any way (its
 // connection closes).
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -48,6 +49,7 @@ class BrlapiDisplay final : public BrailleDisplay {
     Wanted wanted;           // under lock
     bool ending = false;     // under lock: no more posts once set
     bool finished = false;   // under lock
+    std::condition_variable done;  // finished became true
     int connection = -1;     // under lock: BrlAPI's socket while open
     int wake = -1;           // eventfd that wakes the thread
     // Runs `fn` on the UI thread unless the display is ending.

@@ -44,14 +44,19 @@ start_daemon() {
   fail "BRLTTY did not start: $(cat "$out/display.log.daemon" 2>/dev/null | tail -3)"
 }
 stop_daemon() { kill "$watch" 2>/dev/null || true; wait "$watch" 2>/dev/null || true; }
+# Starts the program looking for BRLTTY at `host` and puts the keys on its main window.
+start_program() {
+  local host=$1
+  launch LUNIRA_REPORT_SPEECH=1 BRLAPI_HOST="$host"
+  wid=$(find_window '^lunira - ' 100)
+  [ -n "$wid" ] || fail "no main window (BrlAPI host $host)"
+  xdotool windowfocus --sync "$wid"
+  sleep 1
+}
 
 host=":$(($$ % 800 + 100))"
 start_daemon "$host"
-launch LUNIRA_REPORT_SPEECH=1 BRLAPI_HOST="$host"
-wid=$(find_window '^lunira - ' 100)
-[ -n "$wid" ] || fail "no main window"
-xdotool windowfocus --sync "$wid"
-sleep 1
+start_program "$host"
 
 # A whole game.
 since=$(said_count)
@@ -129,11 +134,7 @@ wait "$app" 2>/dev/null || true
 stop_daemon
 
 # No daemon: the program starts and speaks as without a display, and says nothing about one.
-launch LUNIRA_REPORT_SPEECH=1 BRLAPI_HOST=":$(($$ % 800 + 1801))"
-wid=$(find_window '^lunira - ' 100)
-[ -n "$wid" ] || fail "no main window without a daemon"
-xdotool windowfocus --sync "$wid"
-sleep 1
+start_program ":$(($$ % 800 + 1801))"
 since=$(said_count)
 xdotool key ctrl+s
 wait_for_said "$since" 'dobrý večer'
