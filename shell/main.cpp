@@ -3,6 +3,7 @@
 // closes. Everything is torn down in reverse through the one shutdown routine of shell::Lifetime.
 #include <QDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTimer>
 #include <QLocale>
 #include <QProxyStyle>
@@ -120,8 +121,6 @@ int main(int argc, char** argv) {
     std::fputs(line.text.c_str(), line.action == shell::CommandLine::Action::Answer ? stdout : stderr);
     return line.action == shell::CommandLine::Action::Answer ? 0 : 2;
   }
-  // espeak-ng loads its voices while the windows are built (after the application has set the locale).
-  speech::EspeakEngine::BeginStarting();
   app.setStyle(new KeepAltForTheHandlers(QStyleFactory::create("Fusion")));
   platform::QtEventPump pump;
   // For tests that drive the program hard: how deep its event loops go, noted at every event.
@@ -154,11 +153,12 @@ int main(int argc, char** argv) {
 
   // Owns the audio device and the sound bank; every way out goes through its shutDown, which stops
   // the engines before it closes the device they speak into.
-  // The sound device opens and the sound bank is read while the windows are built.
-  auto device_opening = std::make_shared<std::future<std::unique_ptr<platform::SdlAudioDevice>>>(
-      platform::SdlAudioDevice::OpenAside());
-  runtime::BeginLoadingSoundBank();
-  shell::Lifetime lifetime([device_opening]() -> std::unique_ptr<platform::AudioDevice> { return device_opening->get(); },
+  // The sound device is opened aside once the main window shows (below).
+  auto device_opening = std::make_shared<std::future<std::unique_ptr<platform::SdlAudioDevice>>>();
+  shell::Lifetime lifetime([device_opening]() -> std::unique_ptr<platform::AudioDevice> {
+                             if (!device_opening->valid()) *device_opening = platform::SdlAudioDevice::OpenAside();
+                             return device_opening->get();
+                           },
                            [] { return std::make_unique<platform::SilentDevice>(); },
                            [] { QCoreApplication::quit(); });
 
@@ -178,7 +178,17 @@ int main(int argc, char** argv) {
       [&pump] { return speech::SpeechDispatcherVoice::Connect(pump); },
   });
   if (!folders_failure.empty()) alerts.showError(folders_failure);
-  form1.FormCreate();
+  form1.prepareFirstScreen();
+  // The window shows with its first screen; the rest of the start-up follows. Built beside the
+  // loading of the sound device, the sound bank and espeak-ng on two cores, the windows took a third
+  // longer, so those start only now; the window is drawn while they load, as a splash screen is.
+  form1.show();
+  QGuiApplication::sync();
+  speech::EspeakEngine::BeginStarting();
+  *device_opening = platform::SdlAudioDevice::OpenAside();
+  runtime::BeginLoadingSoundBank();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  form1.finishStartUp();
 
   // The other windows, in their order; each reads the language when it is created.
   shell::VoiceSettingsFile voice_store;
@@ -191,7 +201,7 @@ int main(int argc, char** argv) {
   shell::TAboutbox aboutbox(&form1);
 
   // The braille display, when BRLTTY runs and the settings do not turn it off: connected on a thread
-  // of its own while the window shows.
+  // of its own.
   std::unique_ptr<platform::BrlapiDisplay> braille_display;
   std::unique_ptr<shell::BrailleBridge> braille_bridge;
   if (keyboard::Keys().BrailleDisplay) {
@@ -232,7 +242,6 @@ int main(int argc, char** argv) {
   // A desktop's logout (SIGTERM) ends the program as its close box does.
   platform::OnTerminationRequest(&form1, [&form1] { form1.close(); });
 
-  form1.show();
   const int result = app.exec();
   if (report_nesting) {
     std::fprintf(stderr, "lunira: deepest nesting of event loops: %d\n", pump.deepestNesting());

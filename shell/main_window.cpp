@@ -126,83 +126,94 @@ TForm1::~TForm1() {
 }
 
 void TForm1::FormCreate() {
-  // A failure skips the remaining steps.
-  platform::RunGuarded([this] { startUp(); });
+  prepareFirstScreen();
+  finishStartUp();
 }
 
-void TForm1::startUp() {
+void TForm1::prepareFirstScreen() {
+  // A failure skips the remaining steps.
+  m_firstScreenReady = platform::RunGuarded([this] { showFirstScreen(); });
+}
+
+void TForm1::finishStartUp() {
+  if (m_firstScreenReady) platform::RunGuarded([this] { startEnginesAndLoad(); });
+}
+
+void TForm1::showFirstScreen() {
   runtime::MachineState& machine = runtime::Machine();
   speech::SpeechState& speech = speech::State();
-  {
-    ReadLanguage();
-    setWindowTitle(platform::ToQString(MainWindowCaption(m_executableFileName.toStdString())));
-    setAccessibleName(windowTitle());
-    Programmenu->setTitle(Caption(TextId::ProgramMenu));
-    Startsubmenu->setText(Caption(TextId::StartCommand));
-    exitsubmenu->setText(Caption(TextId::ExitCommand));
-    settingsmenu->setTitle(Caption(TextId::SettingsMenu));
-    Voicesubmenu->setText(Caption(TextId::VoiceCommand, true));
-    usesapi5submenu->setText(Caption(TextId::UseSapi5Command));
-    environmentsubmenu->setText(Caption(TextId::EnvironmentCommand, true));
-    soundssubmenu->setText(Caption(TextId::SoundsCommand, true));
-    braillekeyboarditem->setText(Caption(TextId::BrailleKeyboardCommand));
-    helpmenu->setTitle(Caption(TextId::HelpMenu));
-    aboutsubmenu->setText(Caption(TextId::AboutCommand));
-    printmemo->setAccessibleName(windowTitle());
+  ReadLanguage();
+  setWindowTitle(platform::ToQString(MainWindowCaption(m_executableFileName.toStdString())));
+  setAccessibleName(windowTitle());
+  Programmenu->setTitle(Caption(TextId::ProgramMenu));
+  Startsubmenu->setText(Caption(TextId::StartCommand));
+  exitsubmenu->setText(Caption(TextId::ExitCommand));
+  settingsmenu->setTitle(Caption(TextId::SettingsMenu));
+  Voicesubmenu->setText(Caption(TextId::VoiceCommand, true));
+  usesapi5submenu->setText(Caption(TextId::UseSapi5Command));
+  environmentsubmenu->setText(Caption(TextId::EnvironmentCommand, true));
+  soundssubmenu->setText(Caption(TextId::SoundsCommand, true));
+  braillekeyboarditem->setText(Caption(TextId::BrailleKeyboardCommand));
+  helpmenu->setTitle(Caption(TextId::HelpMenu));
+  aboutsubmenu->setText(Caption(TextId::AboutCommand));
+  printmemo->setAccessibleName(windowTitle());
 
-    std::fill(machine.screenLines.begin(), machine.screenLines.end(), std::string());
-    refreshScreen();
+  std::fill(machine.screenLines.begin(), machine.screenLines.end(), std::string());
+  refreshScreen();
 
-    speech.SpeechReady = false;
-    speech.UseSapi5 = false;
-    machine.ProgramStarted = false;
-    speech.VoiceAllowed = false;
-    machine.SoundsEnabled = true;
-    machine.SoundVolume = 0;
-    keyboard::Keys().BrailleKeyboard = false;
+  speech.SpeechReady = false;
+  speech.UseSapi5 = false;
+  machine.ProgramStarted = false;
+  speech.VoiceAllowed = false;
+  machine.SoundsEnabled = true;
+  machine.SoundVolume = 0;
+  keyboard::Keys().BrailleKeyboard = false;
+}
 
-    // The voice-mode engine speaks into the audio device, so the device is opened before the engine
-    // starts; its failure is reported where the sound output is set up.
-    m_lifetime.openDevice();
-    const std::string engine_failure = speech::StartSapi4();
+void TForm1::startEnginesAndLoad() {
+  runtime::MachineState& machine = runtime::Machine();
+  speech::SpeechState& speech = speech::State();
+  // The voice-mode engine speaks into the audio device, so the device is opened before the engine
+  // starts; its failure is reported where the sound output is set up.
+  m_lifetime.openDevice();
+  const std::string engine_failure = speech::StartSapi4();
 
-    SettingsMenuChecks checks;
-    LoadSettings(speech::Sapi4Available(), checks);
-    usesapi5submenu->setChecked(checks.useSapi5);
-    braillekeyboarditem->setChecked(checks.brailleKeyboard);
+  SettingsMenuChecks checks;
+  LoadSettings(speech::Sapi4Available(), checks);
+  usesapi5submenu->setChecked(checks.useSapi5);
+  braillekeyboarditem->setChecked(checks.brailleKeyboard);
 
-    if (!engine_failure.empty()) {
-      // The voice in this process cannot start (its data missing, say): the desktop's speech service
-      // speaks for this session instead; the setting in the file stays as the user left it. It is
-      // connected first, so that it says this box.
-      speech::ConnectSapi5();
-      platform::TheAlerts().showError(engine_failure + "\n" +
-                                      resources::HostText(resources::HostTextId::SpeechServiceSpeaksInstead));
-      usesapi5submenu->setChecked(true);
-    }
-    speech.UseSapi5 = usesapi5submenu->isChecked();
-    speech.SpeechReady = usesapi5submenu->isChecked();
-    Voicesubmenu->setEnabled(speech.VoiceAllowed && !usesapi5submenu->isChecked());
-
-    // What a killed earlier run left half-written is gone before anything is read or written anew.
-    platform::RemoveAbandonedTemporaries(runtime::RamFile());
-    platform::RemoveAbandonedTemporaries(SettingsFile().path());
-    machine.Ram.fill(0);
-    runtime::LoadRam();
-
-    // Without a device the program goes on silent, speech and sounds taking their time: the failure
-    // is said, the remaining steps run.
-    m_lifetime.openDevice();
-    if (!m_lifetime.deviceFailure().empty()) platform::TheAlerts().showError(m_lifetime.deviceFailure());
-    const platform::WaveBank* bank = m_lifetime.keepBank(runtime::LoadSoundBank());
-    runtime::InstallSound({bank, &m_lifetime.soundOutput(), &Timer});
-
-    keyboard::Tables().BrailleTableFile = platform::DataFile("czech.ebt").string();
-    keyboard::LoadBrailleTable();
-    keyboard::Keys().ActivePrefix.clear();
-    keyboard::Tables().EchoTableFile = platform::DataFile(LocalString(TextId::EchoTableName) + ".eky").string();
-    keyboard::LoadEchoTable();
+  if (!engine_failure.empty()) {
+    // The voice in this process cannot start (its data missing, say): the desktop's speech service
+    // speaks for this session instead; the setting in the file stays as the user left it. It is
+    // connected first, so that it says this box.
+    speech::ConnectSapi5();
+    platform::TheAlerts().showError(engine_failure + "\n" +
+                                    resources::HostText(resources::HostTextId::SpeechServiceSpeaksInstead));
+    usesapi5submenu->setChecked(true);
   }
+  speech.UseSapi5 = usesapi5submenu->isChecked();
+  speech.SpeechReady = usesapi5submenu->isChecked();
+  Voicesubmenu->setEnabled(speech.VoiceAllowed && !usesapi5submenu->isChecked());
+
+  // What a killed earlier run left half-written is gone before anything is read or written anew.
+  platform::RemoveAbandonedTemporaries(runtime::RamFile());
+  platform::RemoveAbandonedTemporaries(SettingsFile().path());
+  machine.Ram.fill(0);
+  runtime::LoadRam();
+
+  // Without a device the program goes on silent, speech and sounds taking their time: the failure
+  // is said, the remaining steps run.
+  m_lifetime.openDevice();
+  if (!m_lifetime.deviceFailure().empty()) platform::TheAlerts().showError(m_lifetime.deviceFailure());
+  const platform::WaveBank* bank = m_lifetime.keepBank(runtime::LoadSoundBank());
+  runtime::InstallSound({bank, &m_lifetime.soundOutput(), &Timer});
+
+  keyboard::Tables().BrailleTableFile = platform::DataFile("czech.ebt").string();
+  keyboard::LoadBrailleTable();
+  keyboard::Keys().ActivePrefix.clear();
+  keyboard::Tables().EchoTableFile = platform::DataFile(LocalString(TextId::EchoTableName) + ".eky").string();
+  keyboard::LoadEchoTable();
 }
 
 void TForm1::refreshScreen() {

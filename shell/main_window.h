@@ -37,6 +37,11 @@ class TForm1 final : public QMainWindow {  // prescribed name
 
   // The start-up sequence. A failure is shown in the error box and the remaining steps are skipped.
   void FormCreate();
+  // The same sequence in two halves, so that the window can show between them: first what the first
+  // screen shows (the captions and the empty screen), then the sound device, the engines, the
+  // settings, the memory image and the tables. The second half does nothing when the first failed.
+  void prepareFirstScreen();
+  void finishStartUp();
 
   void StartsubmenuClick();
   void exitsubmenuClick();
@@ -75,7 +80,9 @@ class TForm1 final : public QMainWindow {  // prescribed name
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void startUp();
+  void showFirstScreen();
+  void startEnginesAndLoad();
+  bool m_firstScreenReady = false;
   bool runInProgress() const;
   void setRunLocked(bool locked);
   // Brings the keys back to this window after a modal dialog (needed without a window manager).

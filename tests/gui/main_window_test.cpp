@@ -42,6 +42,7 @@ class MainWindow : public ::testing::Test {
     platform::InstallServices({&pump, nullptr, &alerts, &exit});
     shell::SetSettingsPath(dir.path() / "lunira.ini");
     speech::InstallEngineFactories({[this]() -> std::unique_ptr<speech::ModeEngine> {
+                                      ++enginesStarted;
                                       if (!engineFailure.empty()) throw speech::EngineError(engineFailure);
                                       return std::make_unique<fakes::FakeModeEngine>(
                                           std::vector<speech::VoiceMode>{{"1", "Czech"}}, log);
@@ -103,7 +104,10 @@ class MainWindow : public ::testing::Test {
   bool deviceMissing = false;
   bool silentDeviceUsed = false;
   std::string engineFailure;  // the voice-mode engine cannot start, in these words
+  int devicesOpened = 0;
+  int enginesStarted = 0;
   shell::Lifetime lifetime{[this]() -> std::unique_ptr<platform::AudioDevice> {
+                             ++devicesOpened;
                              if (deviceMissing) throw platform::SystemError("Cannot open the sound output: no device");
                              return std::make_unique<fakes::FakeAudioDevice>();
                            },
@@ -130,6 +134,25 @@ TEST_F(MainWindow, FirstStartIsCzechWith24EmptyLinesAndASettingsFile) {
   EXPECT_TRUE(w.Voicesubmenu->isEnabled());
   EXPECT_EQ(keyboard::Tables().CharCount, 1) << "the Braille table was read";
   EXPECT_EQ(keyboard::Tables().EchoTable[0].text, "a") << "the echo table was read";
+}
+
+// The window shows between the two halves: the first must not wait for the sound device, an engine
+// or a file beyond the settings' language, or the start waits for them again.
+TEST_F(MainWindow, TheFirstScreenIsCaptionedBeforeTheDeviceTheEnginesAndTheFilesAreTouched) {
+  WriteFile(shell::SettingsFile().path(), "[environment]\nlanguage=2000\n");
+  window = std::make_unique<shell::TForm1>("lunira", held, lifetime);
+  window->prepareFirstScreen();
+  EXPECT_EQ(window->windowTitle().toStdString(), "lunira - Lunira Basic Interpreter");
+  EXPECT_EQ(window->settingsmenu->title().toStdString(), "&Settings");
+  EXPECT_EQ(ScreenText(), std::vector<std::string>(24, ""));
+  EXPECT_EQ(devicesOpened, 0);
+  EXPECT_EQ(enginesStarted, 0);
+  EXPECT_EQ(keyboard::Tables().CharCount, 0) << "the Braille table waits";
+
+  window->finishStartUp();
+  EXPECT_EQ(devicesOpened, 1);
+  EXPECT_EQ(enginesStarted, 1);
+  EXPECT_EQ(keyboard::Tables().CharCount, 1);
 }
 
 TEST_F(MainWindow, TheLanguageOfTheSettingsFileCaptionsTheWindowAndTheMenus) {
