@@ -22,8 +22,9 @@
 #include "keyboard/main_keys.h"
 #include "platform/audio/sdl_audio_device.h"
 #include "platform/audio/silent_device.h"
-#include "platform/braille/brlapi_display.h"
+#include "platform/braille/braille_display.h"
 #include "platform/cp1250.h"
+#include "platform/errors.h"
 #include "platform/file_places.h"
 #include "platform/qt/qt_keys.h"
 #include "platform/qt/qt_services.h"
@@ -40,12 +41,12 @@
 #include "shell/braille_bridge.h"
 #include "shell/command_line.h"
 #include "shell/dialogs.h"
+#include "shell/engine_module.h"
 #include "shell/file_layout.h"
 #include "shell/lifetime.h"
 #include "shell/main_window.h"
 #include "shell/settings.h"
-#include "speech/engines/espeak_engine.h"
-#include "speech/engines/speech_dispatcher_voice.h"
+#include "speech/engine.h"
 #include "speech/speech_layer.h"
 #include "speech/voice_window.h"
 
@@ -151,13 +152,39 @@ int main(int argc, char** argv) {
   platform::QtUiTimer speech_watchdog;
   speech::InstallWatchdog(&speech_watchdog);
 
+  // The module with the sound device, the engines and the braille display, loaded aside once the
+  // main window shows (below); espeak-ng starts loading its voices as soon as the module is in.
+  std::shared_future<shell::LoadedEngineModule> engines_loading;
+  const std::filesystem::path program_folder = std::filesystem::path(executable.toStdString()).parent_path();
+  const auto begin_loading_engines = [&engines_loading, program_folder] {
+    if (engines_loading.valid()) return;
+    engines_loading = std::async(std::launch::async, [program_folder] {
+                        shell::LoadedEngineModule loaded = shell::LoadEngineModule(program_folder);
+                        if (loaded.module) loaded.module->beginStartingVoice();
+                        return loaded;
+                      }).share();
+  };
+  const auto engines = [&]() -> const shell::LoadedEngineModule& {
+    begin_loading_engines();
+    return engines_loading.get();
+  };
+  // The sound device opens on a thread of its own as soon as the module is in.
+  std::future<std::unique_ptr<platform::AudioDevice>> device_opening;
+  const auto begin_opening_device = [&] {
+    if (device_opening.valid()) return;
+    begin_loading_engines();
+    device_opening = std::async(std::launch::async, [loading = engines_loading]() -> std::unique_ptr<platform::AudioDevice> {
+      const shell::LoadedEngineModule& loaded = loading.get();
+      if (!loaded.module) throw platform::SystemError(loaded.failure);
+      return loaded.module->openAudioDevice();
+    });
+  };
+
   // Owns the audio device and the sound bank; every way out goes through its shutDown, which stops
   // the engines before it closes the device they speak into.
-  // The sound device is opened aside once the main window shows (below).
-  auto device_opening = std::make_shared<std::future<std::unique_ptr<platform::SdlAudioDevice>>>();
-  shell::Lifetime lifetime([device_opening]() -> std::unique_ptr<platform::AudioDevice> {
-                             if (!device_opening->valid()) *device_opening = platform::SdlAudioDevice::OpenAside();
-                             return device_opening->get();
+  shell::Lifetime lifetime([&]() -> std::unique_ptr<platform::AudioDevice> {
+                             begin_opening_device();
+                             return device_opening.get();
                            },
                            [] { return std::make_unique<platform::SilentDevice>(); },
                            [] { QCoreApplication::quit(); });
@@ -170,12 +197,17 @@ int main(int argc, char** argv) {
   // A box is heard as it opens, through whichever engine is ready; closing it silences it.
   alerts.setVoice(&speech::Announce, &speech::StopEverySpeech);
   speech::InstallEngineFactories({
-      [&lifetime, &pump]() -> std::unique_ptr<speech::ModeEngine> {
+      [&]() -> std::unique_ptr<speech::ModeEngine> {
         platform::AudioDevice* device = lifetime.openDevice();  // the silent device when there is none
         if (!device) return nullptr;
-        return std::make_unique<speech::EspeakEngine>(device->mixer().speech(), pump);
+        // Without the module the device's box says why, once; there is no voice to start.
+        if (!engines().module) return nullptr;
+        return engines().module->startVoice(device->mixer().speech(), pump);
       },
-      [&pump] { return speech::SpeechDispatcherVoice::Connect(pump); },
+      [&]() -> std::unique_ptr<speech::SystemVoice> {
+        if (!engines().module) return nullptr;
+        return engines().module->connectSpeechService(pump);
+      },
   });
   if (!folders_failure.empty()) alerts.showError(folders_failure);
   form1.prepareFirstScreen();
@@ -184,8 +216,7 @@ int main(int argc, char** argv) {
   // longer, so those start only now; the window is drawn while they load, as a splash screen is.
   form1.show();
   QGuiApplication::sync();
-  speech::EspeakEngine::BeginStarting();
-  *device_opening = platform::SdlAudioDevice::OpenAside();
+  begin_opening_device();
   runtime::BeginLoadingSoundBank();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   form1.finishStartUp();
@@ -202,10 +233,10 @@ int main(int argc, char** argv) {
 
   // The braille display, when BRLTTY runs and the settings do not turn it off: connected on a thread
   // of its own.
-  std::unique_ptr<platform::BrlapiDisplay> braille_display;
+  std::unique_ptr<platform::BrailleDisplay> braille_display;
   std::unique_ptr<shell::BrailleBridge> braille_bridge;
-  if (keyboard::Keys().BrailleDisplay) {
-    braille_display = std::make_unique<platform::BrlapiDisplay>(
+  if (keyboard::Keys().BrailleDisplay && engines().module) {
+    braille_display = engines().module->openBrailleDisplay(
         [&pump](std::function<void()> fn) { pump.post(std::move(fn)); },
         [](const std::string& reason) {
           platform::TheAlerts().showError(

@@ -16,10 +16,6 @@ namespace platform {
 namespace {
 
 constexpr auto kQuietBeforeSleep = std::chrono::seconds(1);
-// The server's whole latency for this stream, a little over one 512-frame buffer at 48 kHz: without
-// it SDL's request leaves PulseAudio to buffer about twice as much, which is what stood between a key
-// and silence (docs/benchmarks.md).
-constexpr const char* kServerLatencyMs = "12";
 // Below a desktop sound server's own threads (PulseAudio runs its at 5), above every ordinary thread.
 constexpr int kRealTimePriority = 4;
 
@@ -49,8 +45,6 @@ SDL_AudioSpec SdlAudioDevice::Wanted(int rate, int channels, int period_frames) 
   want.userdata = this;
   return want;
 }
-
-void SdlAudioDevice::AskServerForLatency() { setenv("PULSE_LATENCY_MSEC", kServerLatencyMs, /*overwrite=*/0); }
 
 std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(int period_frames) {
   // SDL would otherwise install SIGINT/SIGTERM handlers, and the program would ignore a polite kill.

@@ -7,6 +7,7 @@
 // than the mixer's anchor delay.
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -24,7 +25,11 @@ class SdlAudioDevice final : public AudioDevice {
   // Asks the sound server for the latency the device is made for: PulseAudio's client library (which
   // SDL plays through, also on PipeWire) takes it from PULSE_LATENCY_MSEC; a value the user has set
   // stays. It changes the environment, so it is called before any other thread starts.
-  static void AskServerForLatency();
+  static void AskServerForLatency() { setenv("PULSE_LATENCY_MSEC", kServerLatencyMs, /*overwrite=*/0); }
+  // The server's whole latency for this stream, a little over one 512-frame buffer at 48 kHz: without
+  // it SDL's request leaves PulseAudio to buffer about twice as much, which is what stood between a
+  // key and silence (docs/benchmarks.md). Inline, so that it is set before SDL is loaded.
+  static constexpr const char* kServerLatencyMs = "12";
   // Opens the default output and starts it. Throws SystemError with SDL's message when none opens.
   static std::unique_ptr<SdlAudioDevice> Open(int period_frames = 512);
   // The same on a thread of its own, so that the caller goes on meanwhile: get() gives the device or

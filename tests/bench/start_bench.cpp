@@ -215,6 +215,9 @@ int main(int argc, char** argv) {
   const fs::path folder = scratch / "program";
   fs::create_directories(folder);
   fs::copy_file(argv[1], folder / "lunira");
+  // The module with the sound device and the engines goes with the program.
+  const fs::path module = fs::path(argv[1]).parent_path() / "lunira-engines.so";
+  if (fs::exists(module)) fs::copy_file(module, folder / module.filename());
   for (const auto& entry : fs::directory_iterator(argv[2])) {
     const std::string ext = entry.path().extension().string();
     if (ext == ".dat" || ext == ".ebt" || ext == ".eky") fs::copy_file(entry.path(), folder / entry.path().filename());

@@ -7,6 +7,8 @@
 # - espeak-ng's data missing: espeak-ng's own words, and the desktop's speech service speaks instead;
 # - the system voice chosen but the speech service unreachable: no box and no wait at start; Start
 #   says the service cannot be reached;
+# - the module with the sound device and the engines missing (the executable copied alone): one box
+#   names the file and where it was looked for, and a game goes on silently;
 # - the offscreen platform: the program starts, and SIGTERM ends it with its memory image saved.
 #
 #   missing_pieces_e2e.sh PROGRAM CLOSE_WINDOW DATA_DIR OUTPUT_DIR
@@ -90,6 +92,15 @@ main_window
 xdotool key ctrl+s
 answer_box "speech-dispatcher"
 end_cleanly "speech service unreachable"
+
+mv "$work/lunira-engines.so" "$work/lunira-engines.so.away"
+start ""
+answer_box "Cannot find lunira-engines.so beside the program ($work)"
+main_window
+[ -z "$(find_window '^lunira$' 20)" ] || fail "more than one box for the missing module"
+first_questions
+end_cleanly "the engines' module missing"
+mv "$work/lunira-engines.so.away" "$work/lunira-engines.so"
 
 rm -f "$work/ram.dat"
 (cd "$work" && exec env QT_QPA_PLATFORM=offscreen ./lunira) >"$out/program.log" 2>&1 &

@@ -1,0 +1,58 @@
+#pragma once
+// The sound device, the two speech engines and the braille display live in a module of their own,
+// loaded after the main window shows: their libraries (SDL2, espeak-ng, libspeechd, BrlAPI and what
+// they bring: Wayland, ALSA, PulseAudio, libsndfile...) kept the program from its first line for 5 ms,
+// a sixth of what a bare Qt window needs to show.
+// The module leaves the program's own code to the program: it is linked against nothing of ours,
+// and finds the mixer, the speech layer and the services in the program that loads it.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+class AudioDevice;
+class BrailleDisplay;
+class EventPump;
+class SpeechChannel;
+}  // namespace platform
+namespace speech {
+class ModeEngine;
+class SystemVoice;
+}  // namespace speech
+
+namespace shell {
+
+struct EngineModule {
+  // Lets espeak-ng load its data on a thread of its own (after the application has set the locale).
+  void (*beginStartingVoice)();
+  // Opens the sound output; throws platform::SystemError when none opens.
+  std::unique_ptr<platform::AudioDevice> (*openAudioDevice)();
+  // espeak-ng speaking into `channel`; throws speech::EngineError when it cannot start.
+  std::unique_ptr<speech::ModeEngine> (*startVoice)(platform::SpeechChannel& channel, platform::EventPump& pump);
+  // speech-dispatcher, connected on a thread of its own.
+  std::unique_ptr<speech::SystemVoice> (*connectSpeechService)(platform::EventPump& pump);
+  // The braille display through BRLTTY, connected on a thread of its own; `post` runs a function on
+  // the UI thread, `refused` says why BRLTTY refused the connection.
+  std::unique_ptr<platform::BrailleDisplay> (*openBrailleDisplay)(std::function<void(std::function<void()>)> post,
+                                                                  std::function<void(const std::string&)> refused);
+};
+
+// The module's one exported function, by this name, gives its table.
+inline constexpr const char* kEngineModuleEntry = "lunira_engine_module";
+inline constexpr const char* kEngineModuleFile = "lunira-engines.so";
+
+struct LoadedEngineModule {
+  const EngineModule* module = nullptr;
+  std::string failure;  // why there is none, when there is none
+};
+
+// Where the module is looked for: beside the executable (the build tree, a portable copy), then
+// where the installation keeps it, relative to the executable's folder.
+std::vector<std::filesystem::path> EngineModulePlaces(const std::filesystem::path& executable_folder);
+// Loads the module from the first of those places that has it. Never unloaded: what it made may live
+// until the program ends.
+LoadedEngineModule LoadEngineModule(const std::filesystem::path& executable_folder);
+
+}  // namespace shell
