@@ -9,6 +9,7 @@
 namespace {
 
 const shell::EngineModule kModule{
+    shell::kEngineModuleAbi,
     [] { speech::EspeakEngine::BeginStarting(); },
     []() -> std::unique_ptr<platform::AudioDevice> { return platform::SdlAudioDevice::Open(); },
     [](platform::SpeechChannel& channel, platform::EventPump& pump) -> std::unique_ptr<speech::ModeEngine> {

@@ -24,7 +24,12 @@ class SystemVoice;
 
 namespace shell {
 
+// Raised whenever this table, or anything the module and the program share, changes its form: a
+// module left from another build is then refused instead of called.
+inline constexpr int kEngineModuleAbi = 1;
+
 struct EngineModule {
+  int abi;  // kEngineModuleAbi of the build the module comes from; first, so that it can always be read
   // Lets espeak-ng load its data on a thread of its own (after the application has set the locale).
   void (*beginStartingVoice)();
   // Opens the sound output; throws platform::SystemError when none opens.
@@ -51,8 +56,12 @@ struct LoadedEngineModule {
 // Where the module is looked for: beside the executable (the build tree, a portable copy), then
 // where the installation keeps it, relative to the executable's folder.
 std::vector<std::filesystem::path> EngineModulePlaces(const std::filesystem::path& executable_folder);
-// Loads the module from the first of those places that has it. Never unloaded: what it made may live
-// until the program ends.
-LoadedEngineModule LoadEngineModule(const std::filesystem::path& executable_folder);
+// Loads the module from the first of `places` that has a file: a file there that is no fitting module
+// is a failure, not a reason to look further. Never unloaded: what it made may live until the
+// program ends. The failure is in Windows-1250, as every message box text.
+LoadedEngineModule LoadEngineModuleFrom(const std::vector<std::filesystem::path>& places);
+inline LoadedEngineModule LoadEngineModule(const std::filesystem::path& executable_folder) {
+  return LoadEngineModuleFrom(EngineModulePlaces(executable_folder));
+}
 
 }  // namespace shell

@@ -3,7 +3,6 @@
 // closes. Everything is torn down in reverse through the one shutdown routine of shell::Lifetime.
 #include <QDialog>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QTimer>
 #include <QLocale>
 #include <QProxyStyle>
@@ -159,8 +158,18 @@ int main(int argc, char** argv) {
   const auto begin_loading_engines = [&engines_loading, program_folder] {
     if (engines_loading.valid()) return;
     engines_loading = std::async(std::launch::async, [program_folder] {
-                        shell::LoadedEngineModule loaded = shell::LoadEngineModule(program_folder);
-                        if (loaded.module) loaded.module->beginStartingVoice();
+                        shell::LoadedEngineModule loaded;
+                        try {
+                          loaded = shell::LoadEngineModule(program_folder);
+                        } catch (const std::exception& failure) {
+                          loaded.failure = failure.what();
+                          return loaded;
+                        }
+                        // The voice reports its own failure when it is first made.
+                        try {
+                          if (loaded.module) loaded.module->beginStartingVoice();
+                        } catch (const std::exception&) {
+                        }
                         return loaded;
                       }).share();
   };
@@ -170,8 +179,10 @@ int main(int argc, char** argv) {
   };
   // The sound device opens on a thread of its own as soon as the module is in.
   std::future<std::unique_ptr<platform::AudioDevice>> device_opening;
+  bool device_opening_begun = false;
   const auto begin_opening_device = [&] {
-    if (device_opening.valid()) return;
+    if (device_opening_begun) return;
+    device_opening_begun = true;
     begin_loading_engines();
     device_opening = std::async(std::launch::async, [loading = engines_loading]() -> std::unique_ptr<platform::AudioDevice> {
       const shell::LoadedEngineModule& loaded = loading.get();
@@ -213,9 +224,9 @@ int main(int argc, char** argv) {
   form1.prepareFirstScreen();
   // The window shows with its first screen; the rest of the start-up follows. Built beside the
   // loading of the sound device, the sound bank and espeak-ng on two cores, the windows took a third
-  // longer, so those start only now; the window is drawn while they load, as a splash screen is.
+  // longer, so those start only now; the window is mapped and drawn while they load, as a splash
+  // screen is, with the keys held back (a close waits for the second half, see TForm1::closeEvent).
   form1.show();
-  QGuiApplication::sync();
   begin_opening_device();
   runtime::BeginLoadingSoundBank();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTimer>
 #include <QTextCursor>
 
 #include <algorithm>
@@ -131,12 +132,17 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::prepareFirstScreen() {
+  m_startingUp = true;
   // A failure skips the remaining steps.
   m_firstScreenReady = platform::RunGuarded([this] { showFirstScreen(); });
 }
 
 void TForm1::finishStartUp() {
   if (m_firstScreenReady) platform::RunGuarded([this] { startEnginesAndLoad(); });
+  m_startingUp = false;
+  // A close asked for while the window showed before the memory image was read is carried out now,
+  // from the event loop, so that what is saved is what was read.
+  if (m_closeAskedDuringStartUp) QTimer::singleShot(0, this, [this] { close(); });
 }
 
 void TForm1::showFirstScreen() {
@@ -277,6 +283,11 @@ void TForm1::exitsubmenuClick() {
 void TForm1::endProgramNow() { m_lifetime.shutDown(Ending::ExitAtOnce); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+  if (m_startingUp) {
+    m_closeAskedDuringStartUp = true;
+    event->ignore();
+    return;
+  }
   // Closing during a run ends the process at once, as Exit does then.
   m_lifetime.shutDown(runInProgress() ? Ending::ExitAtOnce : Ending::LeaveEventLoop);
   event->accept();

@@ -83,6 +83,9 @@ class TForm1 final : public QMainWindow {  // prescribed name
   void showFirstScreen();
   void startEnginesAndLoad();
   bool m_firstScreenReady = false;
+  // Between the two halves of the start-up: a close then waits for the second half.
+  bool m_startingUp = false;
+  bool m_closeAskedDuringStartUp = false;
   bool runInProgress() const;
   void setRunLocked(bool locked);
   // Brings the keys back to this window after a modal dialog (needed without a window manager).

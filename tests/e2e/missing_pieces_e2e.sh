@@ -95,7 +95,7 @@ end_cleanly "speech service unreachable"
 
 mv "$work/lunira-engines.so" "$work/lunira-engines.so.away"
 start ""
-answer_box "Cannot find lunira-engines.so beside the program ($work)"
+answer_box "Cannot find lunira-engines.so in $work or in "
 main_window
 [ -z "$(find_window '^lunira$' 20)" ] || fail "more than one box for the missing module"
 first_questions

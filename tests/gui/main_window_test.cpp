@@ -155,6 +155,25 @@ TEST_F(MainWindow, TheFirstScreenIsCaptionedBeforeTheDeviceTheEnginesAndTheFiles
   EXPECT_EQ(keyboard::Tables().CharCount, 1);
 }
 
+// The window can be closed between the halves (a window manager's close box): the close waits for
+// the memory image to be read, so that what is saved is the user's, not an empty one.
+TEST_F(MainWindow, ACloseBetweenTheHalvesWaitsForTheSecondAndSavesTheMemoryImageItRead) {
+  std::string image(65536, '\0');
+  image[7] = 42;
+  WriteFile("ram.dat", image);
+  window = std::make_unique<shell::TForm1>("lunira", held, lifetime);
+  window->prepareFirstScreen();
+  window->show();
+  EXPECT_FALSE(window->close()) << "closed before the memory image was read";
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(ReadFile("ram.dat"), image);
+
+  window->finishStartUp();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(window->isVisible()) << "the close asked for was forgotten";
+  EXPECT_EQ(ReadFile("ram.dat"), image);
+}
+
 TEST_F(MainWindow, TheLanguageOfTheSettingsFileCaptionsTheWindowAndTheMenus) {
   WriteFile(shell::SettingsFile().path(), "[environment]\nlanguage=2000\n");
   shell::TForm1& w = Start();
