@@ -181,7 +181,9 @@ void TForm5::soundssubmenuClick(const std::function<void()>& allow_voice,
   if (voicecheckbox->isChecked() && !speech.VoiceAllowed) {
     if (speech::Sapi4Available()) {
       if (allow_voice) allow_voice();
-    } else {
+    } else if (!speech.UseSapi5) {
+      // Without espeak-ng only the desktop's speech service can speak: turning the voice on is
+      // refused unless that is the voice in use.
       voicecheckbox->setChecked(false);
       platform::TheAlerts().showMessage(LocalString(TextId::NoVoicesAvailable));
     }

@@ -41,9 +41,10 @@ const platform::WaveBank* Lifetime::keepBank(std::unique_ptr<platform::WaveBank>
   return m_bank.get();
 }
 
-void Lifetime::shutDown(Ending ending) {
+void Lifetime::shutDown(Ending ending, std::string_view cause) {
   if (m_ending) return;
   m_ending = true;
+  if (m_endingReport) m_endingReport(cause);
   try {
     runtime::SaveRam();
   } catch (const std::exception& failure) {

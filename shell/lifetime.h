@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/audio/audio_device.h"
 #include "platform/audio/sound_output.h"
@@ -42,8 +43,10 @@ class Lifetime {
 
   // Saves the memory image (a failure is shown), stops speech and sound for good, closes the device,
   // then leaves the event loop or ends the process. Only the first call acts, so the memory image is
-  // written once whichever paths meet.
-  void shutDown(Ending ending);
+  // written once whichever paths meet. `cause` names the way out for the ending report.
+  void shutDown(Ending ending, std::string_view cause);
+  // Tests that drive the real program learn which way out it took: told once, as the ending begins.
+  void reportEndingTo(std::function<void(std::string_view)> report) { m_endingReport = std::move(report); }
   bool ending() const { return m_ending; }
 
  private:
@@ -58,6 +61,7 @@ class Lifetime {
   std::unique_ptr<platform::WaveBank> m_bank;
   platform::NullSoundOutput m_silence;
   bool m_ending = false;
+  std::function<void(std::string_view)> m_endingReport;
 };
 
 }  // namespace shell

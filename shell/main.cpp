@@ -134,6 +134,8 @@ int main(int argc, char** argv) {
     });
   }
   platform::QtAlerts alerts;
+  // A box of the start-up waits until a voice can say it (see TForm1::setVoiceReady).
+  alerts.holdUntilVoiceIsReady();
   platform::InstallServices({&pump, nullptr, &alerts, nullptr});
   platform::UseDetectableAutoRepeat();
   platform::HeldKeys held;
@@ -150,6 +152,9 @@ int main(int argc, char** argv) {
 
   platform::QtUiTimer speech_watchdog;
   speech::InstallWatchdog(&speech_watchdog);
+  // The voice the user saved, which windows and boxes speak in from the first moment.
+  shell::VoiceSettingsFile voice_store;
+  speech::InstallVoiceStore(&voice_store);
 
   // The module with the sound device, the engines and the braille display, loaded aside once the
   // main window shows (below); espeak-ng starts loading its voices as soon as the module is in.
@@ -200,6 +205,14 @@ int main(int argc, char** argv) {
                            [] { return std::make_unique<platform::SilentDevice>(); },
                            [] { QCoreApplication::quit(); });
 
+  // For tests that end the program or see it end: which way out it took.
+  if (qEnvironmentVariableIsSet("LUNIRA_REPORT_ENDING")) {
+    lifetime.reportEndingTo([](std::string_view cause) {
+      std::fprintf(stderr, "lunira: ending: %.*s\n", static_cast<int>(cause.size()), cause.data());
+      std::fflush(stderr);
+    });
+  }
+
   shell::TForm1 form1(QFileInfo(executable).fileName(), held, lifetime);
   // Installed after the main window's key filter, so it runs first: the handlers see the held keys
   // as of their own event.
@@ -220,6 +233,7 @@ int main(int argc, char** argv) {
         return engines().module->connectSpeechService(pump);
       },
   });
+  form1.setVoiceReady([&alerts] { alerts.showHeld(); });
   if (!folders_failure.empty()) alerts.showError(folders_failure);
   form1.prepareFirstScreen();
   // The window shows with its first screen; the rest of the start-up follows. Built beside the
@@ -233,7 +247,6 @@ int main(int argc, char** argv) {
   form1.finishStartUp();
 
   // The other windows, in their order; each reads the language when it is created.
-  shell::VoiceSettingsFile voice_store;
   keyboard::TForm2 form2(held, &form1);
   runtime::InstallInputDialog(&form2);
   shell::TForm3 form3(&form1);
@@ -290,8 +303,9 @@ int main(int argc, char** argv) {
   }
   // The loop may also end without the close box (the session ending); the memory image is saved then
   // too, once.
-  lifetime.shutDown(shell::Ending::LeaveEventLoop);
+  lifetime.shutDown(shell::Ending::LeaveEventLoop, "the event loop ended");
   runtime::InstallInputDialog(nullptr);
   keyboard::Actions() = {};
+  speech::InstallVoiceStore(nullptr);
   return result;
 }

@@ -139,10 +139,18 @@ void TForm1::prepareFirstScreen() {
 
 void TForm1::finishStartUp() {
   if (m_firstScreenReady) platform::RunGuarded([this] { startEnginesAndLoad(); });
+  voiceIsReady();
   m_startingUp = false;
   // A close asked for while the window showed before the memory image was read is carried out now,
   // from the event loop, so that what is saved is what was read.
   if (m_closeAskedDuringStartUp) QTimer::singleShot(0, this, [this] { close(); });
+}
+
+void TForm1::voiceIsReady() {
+  if (!m_voiceReady) return;
+  const std::function<void()> ready = std::move(m_voiceReady);
+  m_voiceReady = nullptr;
+  ready();
 }
 
 void TForm1::showFirstScreen() {
@@ -185,7 +193,7 @@ void TForm1::startEnginesAndLoad() {
   const std::string engine_failure = speech::StartSapi4();
 
   SettingsMenuChecks checks;
-  LoadSettings(speech::Sapi4Available(), checks);
+  LoadSettings(checks);
   usesapi5submenu->setChecked(checks.useSapi5);
   braillekeyboarditem->setChecked(checks.brailleKeyboard);
 
@@ -194,13 +202,17 @@ void TForm1::startEnginesAndLoad() {
     // speaks for this session instead; the setting in the file stays as the user left it. It is
     // connected first, so that it says this box.
     speech::ConnectSapi5();
-    platform::TheAlerts().showError(engine_failure + "\n" +
-                                    resources::HostText(resources::HostTextId::SpeechServiceSpeaksInstead));
     usesapi5submenu->setChecked(true);
   }
   speech.UseSapi5 = usesapi5submenu->isChecked();
   speech.SpeechReady = usesapi5submenu->isChecked();
   Voicesubmenu->setEnabled(speech.VoiceAllowed && !usesapi5submenu->isChecked());
+  // From here a box is heard as it opens: the ones held back so far first.
+  voiceIsReady();
+  if (!engine_failure.empty()) {
+    platform::TheAlerts().showError(engine_failure + "\n" +
+                                    resources::HostText(resources::HostTextId::SpeechServiceSpeaksInstead));
+  }
 
   // What a killed earlier run left half-written is gone before anything is read or written anew.
   platform::RemoveAbandonedTemporaries(runtime::RamFile());
@@ -277,10 +289,10 @@ void TForm1::exitsubmenuClick() {
     close();  // saves the memory image on the way out, as the close box does
     return;
   }
-  m_lifetime.shutDown(Ending::ExitAtOnce);
+  m_lifetime.shutDown(Ending::ExitAtOnce, "the Exit command during a run");
 }
 
-void TForm1::endProgramNow() { m_lifetime.shutDown(Ending::ExitAtOnce); }
+void TForm1::endProgramNow() { m_lifetime.shutDown(Ending::ExitAtOnce, "Alt+F4 or the input dialog's exit button"); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
   if (m_startingUp) {
@@ -289,7 +301,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     return;
   }
   // Closing during a run ends the process at once, as Exit does then.
-  m_lifetime.shutDown(runInProgress() ? Ending::ExitAtOnce : Ending::LeaveEventLoop);
+  m_lifetime.shutDown(runInProgress() ? Ending::ExitAtOnce : Ending::LeaveEventLoop, "the main window closed");
   event->accept();
 }
 

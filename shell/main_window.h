@@ -57,6 +57,9 @@ class TForm1 final : public QMainWindow {  // prescribed name
   // The built-in program that Start runs.
   void setProgram(std::function<void()> program) { m_program = std::move(program); }
   void setDialogs(Dialogs dialogs) { m_dialogs = std::move(dialogs); }
+  // Called once during the start-up, as soon as the engines exist and the settings say who speaks
+  // (or when the start-up ends without getting there): boxes held back until then can be heard.
+  void setVoiceReady(std::function<void()> voice_ready) { m_voiceReady = std::move(voice_ready); }
   // Alt+F4, the input dialog's exit button: save the memory image, release the sound, end at once.
   void endProgramNow();
 
@@ -101,6 +104,8 @@ class TForm1 final : public QMainWindow {  // prescribed name
   Lifetime& m_lifetime;
   QString m_executableFileName;
   std::function<void()> m_program;
+  std::function<void()> m_voiceReady;
+  void voiceIsReady();
   Dialogs m_dialogs;
 };
 

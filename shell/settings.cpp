@@ -110,7 +110,7 @@ void ReadLanguage(LanguageFallback fallback) {
 
 void WriteLanguage() { SettingsFile().writeInteger(kEnvironment, "language", resources::LanguageBase); }
 
-void LoadSettings(bool sapi4_voices_available, SettingsMenuChecks& checks) {
+void LoadSettings(SettingsMenuChecks& checks) {
   platform::IniFile file = SettingsFile();
   speech::SpeechState& speech = speech::State();
   runtime::MachineState& machine = runtime::Machine();
@@ -126,12 +126,14 @@ void LoadSettings(bool sapi4_voices_available, SettingsMenuChecks& checks) {
       ReadKeyboardChoices(file);
       break;
     case platform::IniFile::State::Missing:
-      speech.VoiceAllowed = sapi4_voices_available;
+      // The voice is on: whether an engine can speak at this start is a fact of this start, and
+      // writing it down as the user's choice would keep every later start silent.
+      speech.VoiceAllowed = true;
       file.writeBool(kVoiceLower, "voiceallowed", speech.VoiceAllowed);
       break;
     case platform::IniFile::State::Unreadable:
       // Its contents are unknown, so nothing is written over them.
-      speech.VoiceAllowed = sapi4_voices_available;
+      speech.VoiceAllowed = true;
       break;
   }
 }

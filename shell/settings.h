@@ -36,10 +36,9 @@ enum class LanguageFallback {
 void ReadLanguage(LanguageFallback fallback = LanguageFallback::Report);
 void WriteLanguage();
 // Reads the general group and the SAPI5 key, the volume kept within -10000..0. On the very first
-// start (no file) writes `voiceallowed`, true exactly when `sapi4_voices_available`, which creates
-// the file; the checks then stay as given. A file that is there but cannot be read gives the same
-// values as none and is not written.
-void LoadSettings(bool sapi4_voices_available, SettingsMenuChecks& checks);
+// start (no file) writes `voiceallowed` on, which creates the file; the checks then stay as given. A
+// file that is there but cannot be read gives the same values as none and is not written.
+void LoadSettings(SettingsMenuChecks& checks);
 void SaveSettings();
 void WriteSapi5(bool checked);
 // VoiceAllowed from the file again (the voice settings window's creation).

@@ -1,6 +1,7 @@
 #include "speech/echo_key.h"
 
 #include "speech/mini_cz.h"
+#include "speech/speaker.h"
 #include "speech/speech_layer.h"
 
 namespace speech {
@@ -16,8 +17,8 @@ EchoSeams& Seams() {
 void InstallEcho(EchoSeams seams) { Seams() = std::move(seams); }
 
 void EchoKey(std::string_view text) {
-  const SpeechState& state = State();
-  if (!state.SpeechReady) return;
+  const Speaker speaker = WhoSpeaks(Entry::Echo, CurrentSituation());
+  if (speaker == Speaker::Nobody) return;
   if (text.empty() || (text.size() == 1 && text[0] == '\0')) return;
   const EchoSeams& seams = Seams();
   if (text.size() == 1 && IsCapitalLetter(text[0], kWindows1250Row) && seams.capitalSignal) seams.capitalSignal();
@@ -26,7 +27,7 @@ void EchoKey(std::string_view text) {
   // The first record of the code decides, even when its text is empty (a silenced character).
   const std::optional<std::string> echo = seams.echoText(static_cast<std::uint8_t>(text[0]));
   if (!echo || echo->empty()) return;
-  if (state.UseSapi5) {
+  if (speaker == Speaker::SystemVoice) {
     Sapi5SpeakEcho(*echo);
   } else {
     Sapi4SendText(*echo);

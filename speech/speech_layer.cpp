@@ -1,12 +1,15 @@
 #include "speech/speech_layer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <exception>
 #include <functional>
 
 #include "platform/services.h"
 #include "resources/host_texts.h"
+#include "speech/speaker.h"
+#include "speech/voice_store.h"
 
 namespace speech {
 namespace {
@@ -236,68 +239,142 @@ void Sapi5SpeakEcho(std::string_view text) {
 
 void SpeakAndWait(std::string_view text) {
   SpeechState& state = State();
-  if (state.UseSapi5) {
-    Sapi5SpeakAndWait(text);
-  } else if (state.VoiceAllowed && !text.empty()) {
-    Sapi4SendText(text);
-    WaitWhileSpeaking(state.Sapi4Speaking, text);
+  switch (WhoSpeaks(Entry::Program, CurrentSituation())) {
+    case Speaker::SystemVoice:
+      Sapi5SpeakAndWait(text);
+      break;
+    case Speaker::VoiceMode:
+      if (text.empty()) break;
+      Sapi4SendText(text);
+      WaitWhileSpeaking(state.Sapi4Speaking, text);
+      break;
+    case Speaker::Nobody:
+      break;
   }
 }
 
 void SpeakAsync(std::string_view text) {
-  SpeechState& state = State();
-  if (state.UseSapi5) {
-    Sapi5SpeakAsync(text);
-  } else if (state.VoiceAllowed && !text.empty()) {
-    Sapi4SendText(text);
+  switch (WhoSpeaks(Entry::Program, CurrentSituation())) {
+    case Speaker::SystemVoice:
+      Sapi5SpeakAsync(text);
+      break;
+    case Speaker::VoiceMode:
+      if (!text.empty()) Sapi4SendText(text);
+      break;
+    case Speaker::Nobody:
+      break;
   }
 }
 
 namespace {
 
-// The windows and boxes speak before the first Start has opened the chosen voice: it is opened for
-// them. SpeechReady stays as it was, so that Start still opens the voice as its own first step and
-// saves it as it always does.
-void OpenChosenVoiceForWindows() {
+VoiceStore*& TheVoiceStore() {
+  static VoiceStore* store = nullptr;
+  return store;
+}
+
+// Puts a saved parameter within the engine's range, as the voice window's track bar would.
+long WithinRange(long value, long minimum, long maximum) { return std::clamp(value, minimum, std::max(minimum, maximum)); }
+
+// The windows and boxes speak before the first Start has opened a voice: the voice the user saved is
+// opened for them, with its pitch, speed and volume (the voice window's choice when nothing is saved).
+// SpeechReady stays as it was, so that Start still opens the voice as its own first step and saves
+// it as it always does.
+void OpenVoiceForWindows() {
   SpeechState& state = State();
-  if (state.central || !state.VoiceAllowed || !state.enumerator || !state.ChosenMode) return;
+  if (state.central || !state.VoiceAllowed || !state.enumerator) return;
+  VoiceStore* store = TheVoiceStore();
+  const std::string person = store ? store->readPerson() : std::string();
+  const std::optional<VoiceMode> saved = person.empty() ? std::nullopt : FindVoiceMode(person);
+  const std::optional<VoiceMode> chosen = state.ChosenMode;
+  if (saved) {
+    state.ChosenMode = saved;
+  } else if (!state.ChosenMode) {
+    state.ChosenMode = DefaultVoiceMode();
+  }
+  if (!state.ChosenMode) return;
   const bool ready = state.SpeechReady;
   SelectVoiceMode();
   state.SpeechReady = ready;
+  if (saved) {
+    // What the voice window's track bars would pass on for the saved positions.
+    const SavedVoice values = store->readParameters();
+    const auto inject = [&state](const char* tag, long value) {
+      state.central->Inject(std::string(tag) + std::to_string(value) + "\\");
+    };
+    inject("\\Pit=", WithinRange(values.pitch, state.pitch.minimum, state.pitch.maximum));
+    inject("\\Spd=", WithinRange(values.speed, state.speed.minimum, state.speed.maximum));
+    inject("\\Vol=", 256 * WithinRange(values.volume, (state.volume.minimum >> 8) & 0xFF,
+                                         (state.volume.maximum >> 8) & 0xFF));
+    // The voice window keeps its own choice until it loads the saved one.
+    if (chosen) state.ChosenMode = chosen;
+  }
+}
+
+// Says `text` through `speaker` without waiting.
+void SayThrough(Speaker speaker, std::string_view text) {
+  SpeechState& state = State();
+  switch (speaker) {
+    case Speaker::SystemVoice:
+      Sapi5SpeakAsync(text);
+      // Stopped by the next window or key even when the system voice is not the one in use.
+      if (!state.UseSapi5) state.systemVoiceAnnounced = true;
+      break;
+    case Speaker::VoiceMode:
+      OpenVoiceForWindows();
+      Sapi4SendText(text);
+      break;
+    case Speaker::Nobody:
+      break;
+  }
+}
+
+// Says a window's or a box's text through whoever the rules give, and when that engine fails, through
+// whoever they give without it. Never fails: the window or box shows the text whatever the engines do.
+void SayForWindowOrBox(Entry entry, std::string_view text) {
+  if (text.empty()) return;
+  SpeakerSituation situation = CurrentSituation();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const Speaker speaker = WhoSpeaks(entry, situation);
+    try {
+      SayThrough(speaker, text);
+      return;
+    } catch (const std::exception&) {
+      (speaker == Speaker::SystemVoice ? situation.systemVoiceExists : situation.voiceModeExists) = false;
+    }
+  }
 }
 
 }  // namespace
 
-void Announce(std::string_view text) {
+void InstallVoiceStore(VoiceStore* store) { TheVoiceStore() = store; }
+
+std::optional<VoiceMode> FindVoiceMode(const std::string& name) {
   SpeechState& state = State();
-  if (text.empty()) return;
-  // Each says whether the engine took the text.
-  const auto through_system_voice = [&state, text] {
-    if (!state.systemVoice) return false;
-    try {
-      Sapi5SpeakAsync(text);
-      state.systemVoiceAnnounced = true;
-      return true;
-    } catch (const std::exception&) {
-      return false;
-    }
+  if (!state.enumerator) return std::nullopt;
+  const auto lower = [](std::string text) {
+    // espeak-ng's voice names are ASCII; the settings file may have them in another case.
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
   };
-  const auto through_voice_mode = [&state, text] {
-    try {
-      OpenChosenVoiceForWindows();
-      if (!state.VoiceAllowed || !state.central) return false;
-      Sapi4SendText(text);
-      return true;
-    } catch (const std::exception&) {
-      return false;
-    }
-  };
-  if (state.UseSapi5) {
-    if (!through_system_voice()) through_voice_mode();
-  } else if (!through_voice_mode()) {
-    through_system_voice();
+  for (const VoiceMode& mode : state.enumerator->EnumerateModes()) {
+    if (lower(mode.name) == lower(name)) return mode;
   }
+  return std::nullopt;
 }
+
+std::optional<VoiceMode> DefaultVoiceMode() {
+  SpeechState& state = State();
+  if (!state.enumerator) return std::nullopt;
+  const std::vector<VoiceMode> modes = state.enumerator->EnumerateModes();
+  for (const VoiceMode& mode : modes) {
+    if (mode.name == "Jakub") return mode;
+  }
+  if (modes.empty()) return std::nullopt;
+  return modes.front();
+}
+
+void Announce(std::string_view text) { SayForWindowOrBox(Entry::Box, text); }
 
 void StopEverySpeech() {
   SpeechState& state = State();
@@ -319,13 +396,8 @@ void StopEverySpeech() {
 }
 
 void SpeakOver(std::string_view text) {
-  try {
-    if (!State().UseSapi5) OpenChosenVoiceForWindows();
-    StopEverySpeech();
-    SpeakAsync(text);
-  } catch (const std::exception&) {
-    // Unheard, but shown.
-  }
+  StopEverySpeech();
+  SayForWindowOrBox(Entry::Window, text);
 }
 
 void StopSpeech() {

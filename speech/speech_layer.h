@@ -14,6 +14,8 @@
 
 namespace speech {
 
+class VoiceStore;
+
 // What the voice settings window shows of a probed parameter. Installed by that window.
 class VoiceParameterView {
  public:
@@ -103,6 +105,14 @@ void StopEverySpeech();
 // `text` without waiting; nothing when speech is off. Never fails: the window shows what it says.
 void SpeakOver(std::string_view text);
 void SetSpeechPitch(double value);
+// Where the user's saved voice is read from, so that windows and boxes speak in it before the first
+// Start; installed by the composition root (null: none).
+void InstallVoiceStore(VoiceStore* store);
+// The voice-mode engine's voice of that name, compared without case; none without the engine.
+std::optional<VoiceMode> FindVoiceMode(const std::string& name);
+// The voice chosen when none is saved: "Jakub" when the engine has one by that exact name, else its
+// first voice; none without the engine or voices.
+std::optional<VoiceMode> DefaultVoiceMode();
 // Makes the voice-mode engine. Returns why it could not be made (the engine's own words), or nothing
 // when it was made or no engine is installed.
 std::string StartSapi4();

@@ -1,5 +1,7 @@
 #include "speech/voice_window.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
@@ -120,13 +122,14 @@ void TForm4::FillVoiceList() {
   const QSignalBlocker quiet(voicelist);  // the click runs once, below, as the window's own choice
   voicelist->clear();
   m_modes = State().enumerator->EnumerateModes();
-  int jakub = -1;
+  const std::optional<VoiceMode> default_mode = DefaultVoiceMode();
+  int chosen = 0;
   for (std::size_t i = 0; i < m_modes.size(); ++i) {
     voicelist->addItem(platform::ToQString(m_modes[i].name));
-    if (jakub < 0 && m_modes[i].name == "Jakub") jakub = static_cast<int>(i);
+    if (default_mode && m_modes[i].name == default_mode->name && chosen == 0) chosen = static_cast<int>(i);
   }
   if (m_modes.empty()) return;
-  voicelist->setCurrentRow(jakub >= 0 ? jakub : 0);
+  voicelist->setCurrentRow(chosen);
   voicelistClick();
 }
 
@@ -242,9 +245,14 @@ void TForm4::LoadVoiceSettings() {
     }
   }
   if (found < 0) {
-    platform::TheAlerts().showMessage(LocalString(TextId::CannotFindVoice) + " " + person);
-    platform::TheExit().exitNow(1);
-    return;
+    // An update of the engine may rename a voice: the voice in the list (the default one until the
+    // user picks another) speaks instead, the user is told once, and the file keeps the saved name.
+    if (voicelist->count() == 0) return;
+    if (m_missingVoiceSaid != person) {
+      m_missingVoiceSaid = person;
+      platform::TheAlerts().showMessage(LocalString(TextId::CannotFindVoice) + " " + person);
+    }
+    found = std::max(voicelist->currentRow(), 0);
   }
   {
     const QSignalBlocker quiet(voicelist);
@@ -263,7 +271,9 @@ void TForm4::VoicesubmenuClick(const std::string& main_title) {
     platform::TheAlerts().showMessage(LocalString(TextId::VoiceNotAllowed));
     return;
   }
-  if (!State().SpeechReady) {
+  // The voice the user saved is loaded below; only when none is saved yet are the chosen voice's
+  // values saved first.
+  if (!State().SpeechReady && m_store.readPerson().empty()) {
     SelectVoiceMode();
     SaveVoiceSettings();
   }

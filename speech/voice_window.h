@@ -56,6 +56,8 @@ class TForm4 final : public QDialog, public VoiceParameterView {  // prescribed 
   bool windowActive() const;
   VoiceStore& m_store;
   std::vector<VoiceMode> m_modes;
+  // The saved voice that is not installed, once said; kept in the file until the user picks another.
+  std::string m_missingVoiceSaid;
 };
 
 }  // namespace speech

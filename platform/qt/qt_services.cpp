@@ -50,9 +50,28 @@ void QtEventPump::post(std::function<void()> fn) {
 // the session's log and a bug report can quote it; and it is spoken, for a user who cannot see it.
 void QtAlerts::show(int icon, std::string_view cp1250_text) {
   const QString name = QCoreApplication::applicationName();
-  const QString text = ToQString(cp1250_text);
-  std::fprintf(stderr, "%s: %s\n", name.toLocal8Bit().constData(), text.toLocal8Bit().constData());
+  std::fprintf(stderr, "%s: %s\n", name.toLocal8Bit().constData(), ToQString(cp1250_text).toLocal8Bit().constData());
   std::fflush(stderr);
+  if (m_holding) {
+    m_held.push_back({icon, std::string(cp1250_text)});
+    return;
+  }
+  showBox(icon, cp1250_text);
+}
+
+void QtAlerts::showHeld() {
+  m_holding = false;
+  // A box shown from here may hold others back no more; each is taken off the list before it shows.
+  while (!m_held.empty()) {
+    const HeldBox box = m_held.front();
+    m_held.erase(m_held.begin());
+    showBox(box.icon, box.text);
+  }
+}
+
+void QtAlerts::showBox(int icon, std::string_view cp1250_text) {
+  const QString name = QCoreApplication::applicationName();
+  const QString text = ToQString(cp1250_text);
   QMessageBox box(static_cast<QMessageBox::Icon>(icon), name, text, QMessageBox::Ok, m_parent);
   box.setAccessibleName(name);
   box.setAccessibleDescription(text);

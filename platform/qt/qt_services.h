@@ -4,6 +4,8 @@
 #include <QObject>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/alerts.h"
 #include "platform/event_pump.h"
@@ -44,11 +46,23 @@ class QtAlerts final : public Alerts {
   }
   void showError(std::string_view cp1250_text) override;
   void showMessage(std::string_view cp1250_text) override;
+  // Until the voice can speak (start-up, before the engines exist), a box is written to standard
+  // error at once and kept; `showHeld` shows the kept boxes in their order, each heard as it opens,
+  // and from then on every box shows at once.
+  void holdUntilVoiceIsReady() { m_holding = true; }
+  void showHeld();
 
  private:
+  struct HeldBox {
+    int icon;
+    std::string text;
+  };
   void show(int icon, std::string_view cp1250_text);
+  void showBox(int icon, std::string_view cp1250_text);
 
   QWidget* m_parent;
+  bool m_holding = false;
+  std::vector<HeldBox> m_held;
   std::function<void(std::string_view)> m_say;
   std::function<void()> m_silence;
 };

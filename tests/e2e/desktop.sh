@@ -15,8 +15,46 @@ trap cleanup EXIT
 # `fail` in a command substitution or a pipeline ends the whole script through this.
 trap 'exit 1' TERM
 
-# What a failure prints of the program's output.
-on_failure() { [ -f "$out/program.log" ] && tail -20 "$out/program.log" | sed 's/^/  program: /' >&2 || true; }
+# What a failure records: the program's last output (its speech report and ending lines among it), the
+# last 200 events a script sent (`events_log`, when it keeps one), and when the program crashed, the
+# backtrace of every thread from its core (core dumps are on for the programs `launch` starts) into
+# "$out/backtrace.txt".
+on_failure() {
+  [ -f "$out/program.log" ] && tail -20 "$out/program.log" | sed 's/^/  program: /' >&2
+  if [ -n "${events_log:-}" ] && [ -f "$events_log" ]; then
+    tail -200 "$events_log" >"$out/last-events.txt"
+    echo "  the last 200 events sent: $out/last-events.txt" >&2
+  fi
+  local core
+  core=$(ls -t "${work:-/nonexistent}"/core* 2>/dev/null | head -1 || true)
+  if [ -n "$core" ]; then
+    gdb -batch -nx -ex 'thread apply all bt' "${program_path:-$work/lunira}" "$core" >"$out/backtrace.txt" 2>&1 || true
+    echo "  the program left a core; its backtrace: $out/backtrace.txt" >&2
+    grep -m 12 '^#' "$out/backtrace.txt" | sed 's/^/  /' >&2 || true
+  fi
+  return 0
+}
+
+# A randomised script takes its seed from LUNIRA_TEST_SEED, or makes one; either way it is printed at
+# the start and in every failure message, so that the same choices can be made again.
+seed_random() {
+  seed=${LUNIRA_TEST_SEED:-$(( (RANDOM << 15) | RANDOM ))}
+  RANDOM=$seed
+  failure_context="seed $seed: replay with LUNIRA_TEST_SEED=$seed"
+  echo "$(basename "$0" .sh): seed $seed (LUNIRA_TEST_SEED=$seed replays it)"
+}
+
+# How the program (`app`) ended, once it has: its exit status or the signal that ended it. Only in the
+# script's own shell (it reaps the process).
+how_it_ended() {
+  local status=0
+  wait "$app" 2>/dev/null || status=$?
+  if [ "$status" -gt 128 ]; then
+    echo "ended by signal $((status - 128)) ($(kill -l $((status - 128)) 2>/dev/null || echo '?'))"
+  else
+    echo "ended with exit status $status"
+  fi
+}
 
 # A private folder with the data files and a copy of the program: the settings file lives beside the
 # executable, so a private copy keeps it private. Sets `work`.
@@ -58,7 +96,7 @@ start_display() {
 run_as=()
 launch() {
   for _ in 1 2 3; do
-    (cd "$work" && exec "${run_as[@]}" env "$@" "${program_path:-./lunira}") >"$out/program.log" 2>&1 &
+    (cd "$work" && ulimit -c unlimited 2>/dev/null; exec "${run_as[@]}" env "$@" "${program_path:-./lunira}") >"$out/program.log" 2>&1 &
     app=$!
     sleep 0.3
     if ! kill -0 "$app" 2>/dev/null && grep -q 'could not connect to display' "$out/program.log"; then
@@ -70,7 +108,7 @@ launch() {
 }
 
 fail() {
-  echo "$(basename "$0" .sh): FAILED: $*" >&2
+  echo "$(basename "$0" .sh): FAILED: $*${failure_context:+ ($failure_context)}" >&2
   import -window root "$out/failure.png" 2>/dev/null || true
   on_failure
   [ "$BASHPID" = "$$" ] || kill -TERM "$$"

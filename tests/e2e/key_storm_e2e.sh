@@ -8,9 +8,14 @@
 # under a bound.
 #
 # Left out of the storm, because they end the program or silence it by design (the final check needs
-# it running and speaking): Alt+F4, the Program menu (Alt+P: its Exit), Tab (the input dialog's exit
-# button), F10, the sounds and voice windows (Ctrl+D, Ctrl+H, the Settings menu's Alt+S: they turn the
-# voice off or down).
+# it running and speaking): Alt+F4, the Program menu (Alt+P: its Exit), Tab and Alt+K (the input
+# dialog's exit button and its access key), F10, the sounds and voice windows (Ctrl+D, Ctrl+H, the
+# Settings menu's Alt+S: they turn the voice off or down).
+#
+# The storm is random: its seed is printed, and LUNIRA_TEST_SEED=N makes the same keys again. When the
+# program ends during the storm, the failure says how (status or signal, and the way out it took, from
+# its ending report), shows its last speech, keeps the last 200 events sent and, after a crash, the
+# backtrace of its core.
 #
 #   key_storm_e2e.sh PROGRAM CLOSE_WINDOW DATA_DIR OUTPUT_DIR [EVENTS]
 set -euo pipefail
@@ -35,10 +40,13 @@ readonly max_nesting=12
 readonly max_threads=24
 
 source "$(dirname "$0")/desktop.sh"
+seed_random
 make_work_folder "$program" "$data"
 start_display
+events_log="$out/storm-events.log"
+: >"$events_log"
 
-launch LUNIRA_REPORT_NESTING=1
+launch LUNIRA_REPORT_NESTING=1 LUNIRA_REPORT_SPEECH=1 LUNIRA_REPORT_ENDING=1
 wid=$(find_window '^lunira - ' 100)
 [ -n "$wid" ] || fail "no main window"
 xdotool windowactivate --sync "$wid" 2>/dev/null || true
@@ -47,21 +55,36 @@ xdotool windowfocus --sync "$wid" 2>/dev/null || true
 rss() { awk '/^VmRSS/ {print $2}' "/proc/$app/status"; }
 threads() { awk '/^Threads/ {print $2}' "/proc/$app/status"; }
 
-# One game played through first, so that what a game allocates once is in the baseline.
+# Fails when the program has ended, saying how and which way out it took.
+check_alive() {
+  kill -0 "$app" 2>/dev/null && return 0
+  local how cause
+  how=$(how_it_ended)
+  cause=$(sed -n 's/^lunira: ending: //p' "$out/program.log" | tail -1)
+  fail "the program ended $1 ($how; ${cause:+its way out: $cause}${cause:-no way out reported: a crash or an exit past the one way out})"
+}
+
+# One game played through first, so that what a game allocates once is in the baseline. Each step
+# waits for what the program says.
+since=$(said_count)
 xdotool key ctrl+s
-wait_for_text 'chceš pravidlá?'
+wait_for_said "$since" 'chceš pravidlá?'
+since=$(said_count)
 xdotool key space
-wait_for_text 'chceš kódy?'
+wait_for_said "$since" 'chceš kódy?'
 xdotool key space
-[ -n "$(find_window '^Vlož data$' 300)" ] || fail "the input dialog did not open"
-sleep 1
+wait_for_dialog
+wait_for_said "$since" 'kolko chceš striel?'
+since=$(said_count)
 xdotool type --delay 150 10
 xdotool key Return
-sleep 4
+wait_for_said "$since" 'striel.'
+since=$(said_count)
 xdotool key space   # ends the game at the first shot
-sleep 12
+wait_for_said "$since" 'chceš hrať ďalej?'
+since=$(said_count)
 xdotool key space   # no more games
-sleep 4
+wait_for_said "$since" 'hotovo'
 baseline_rss=$(rss)
 baseline_threads=$(threads)
 xdotool key ctrl+b  # the Braille keyboard on: the dot keys type chords from here on
@@ -69,7 +92,7 @@ xdotool key ctrl+b  # the Braille keyboard on: the dot keys type chords from her
 keys=(a b c d e f g h i j k l m n o p q r s t u v w x y z 0 1 2 3 4 5 6 7 8 9 comma apostrophe period
       space space space Return Return Escape Escape Up Down Left Right Up Down Home End BackSpace Delete
       F1 F2 F3 F4 F5 F6 F7 F8 F9 F11 F12 ctrl+s ctrl+s ctrl+b ctrl+e ctrl+p alt+Up
-      alt+a alt+b alt+c alt+d alt+f alt+g alt+k alt+l alt+x KP_Divide KP_7 KP_Enter)
+      alt+a alt+b alt+c alt+d alt+f alt+g alt+l alt+x KP_Divide KP_7 KP_Enter)
 dots=(f d s j k l)
 script="$out/storm.xdo"
 sent=0
@@ -90,7 +113,8 @@ while [ "$sent" -lt "$events" ]; do
       sent=$((sent + 2))  # a press and a release
     fi
   done
-  kill -0 "$app" 2>/dev/null || fail "the program ended during the storm, after $sent key events"
+  check_alive "during the storm, after $sent key events"
+  { echo "# batch $batch, after $sent key events"; cat "$script"; } >>"$events_log"
   xdotool "$script" 2>/dev/null || true
   batch=$((batch + 1))
   if [ $((batch % 10)) = 0 ]; then
@@ -98,8 +122,7 @@ while [ "$sent" -lt "$events" ]; do
     [ "$now" -gt "$peak_threads" ] && peak_threads=$now
   fi
 done
-sleep 2
-kill -0 "$app" 2>/dev/null || fail "the program ended after the storm"
+check_alive "after the storm"
 
 # Back to a known place: every window closed and no run under way. The input dialog is answered with
 # 10 (typed, or as Braille chords when the storm left the Braille keyboard on), a game is ended with

@@ -46,7 +46,7 @@ Readings ReadAll() {
   ResetState();
   Readings r;
   shell::ReadLanguage(shell::LanguageFallback::Report);
-  shell::LoadSettings(true, r.checks);
+  shell::LoadSettings(r.checks);
   shell::ReadVoiceAllowed();
   r.person = shell::ReadVoicePerson();
   r.voice = shell::ReadVoiceParameters();

@@ -188,7 +188,7 @@ TEST_F(SoundsDialog, AVolumeOutsideItsRangeInTheFileOpensAtTheNearestEnd) {
     SCOPED_TRACE(row.name);
     testing_support::WriteFile(dir.path() / "lunira.ini", row.file);
     shell::SettingsMenuChecks checks;
-    shell::LoadSettings(false, checks);
+    shell::LoadSettings(checks);
     shell::TForm5 dialog;
     int position = -1;
     Open(dialog, [&] {
@@ -641,14 +641,19 @@ TEST_F(VoiceWindow, LoadVoiceSettingsFindsTheSavedPersonIgnoringCase) {
   }
 }
 
-TEST_F(VoiceWindow, APersonNotListedEndsTheProgramAfterTheMessage) {
-  InstallVoices({"Jakub", "Petr"});
+// An update of espeak-ng may rename a voice: the default voice speaks instead, the user is told once,
+// and the file keeps the saved name until the user picks another.
+TEST_F(VoiceWindow, APersonNotListedIsSaidOnceAndTheDefaultVoiceSpeaks) {
+  InstallVoices({"Petr", "Jakub"});
   speech::TForm4 window(voiceStore);
   shell::WriteVoiceSettings({"Zuzana", 50, 150, 255});
-  EXPECT_THROW(window.LoadVoiceSettings(), fakes::ExitCalled);
+  ASSERT_NO_THROW(window.LoadVoiceSettings());
   EXPECT_EQ(alerts.messages, std::vector<std::string>{W("Nelze nalézt hlas uvedený v ini souboru: Zuzana")});
-  EXPECT_FALSE(Holds(log, "Select(Zuzana)"));
-  EXPECT_EQ(speech::State().ChosenMode->name, "Jakub") << "the choice is left alone";
+  EXPECT_TRUE(Holds(log, "Select(Jakub)"));
+  EXPECT_TRUE(speech::State().SpeechReady);
+  ASSERT_NO_THROW(window.LoadVoiceSettings());
+  EXPECT_EQ(alerts.messages.size(), 1u) << "said once";
+  EXPECT_EQ(shell::ReadVoicePerson(), "Zuzana");
 }
 
 TEST_F(VoiceWindow, SavedValuesAreKeptWithinTheEngineRangeAndReachTheEngine) {
@@ -744,3 +749,28 @@ TEST_F(VoiceWindow, ChoosingTheVoiceWithOkSavesItAndSaysSo) {
 }
 
 }  // namespace
+
+// Opening the window before the first Start opens and shows the voice the user saved; it never saves
+// the default voice over it.
+TEST_F(VoiceWindow, OpeningBeforeTheFirstStartKeepsTheSavedVoice) {
+  InstallVoices({"Jakub", "Petr"});
+  speech::TForm4 window(voiceStore);
+  shell::WriteVoiceSettings({"Petr", 60, 170, 200});
+  ASSERT_FALSE(speech::State().SpeechReady);
+  std::string shown;
+  int speed_when_shown = 0;
+  WhileShown(
+      window,
+      [&] {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        shown = platform::FromQString(window.voicelist->currentItem()->text());
+        speed_when_shown = window.speedtb->value();
+        QTest::keyClick(&window, Qt::Key_Escape);
+      },
+      [&] { window.VoicesubmenuClick("lunira"); });
+  EXPECT_EQ(shown, "Petr");
+  EXPECT_EQ(speed_when_shown, 170);
+  EXPECT_TRUE(SettingsHold("person=Petr"));
+  EXPECT_TRUE(SettingsHold("speed=170"));
+  EXPECT_FALSE(Holds(log, "Select(Jakub)")) << "the default voice is never opened";
+}

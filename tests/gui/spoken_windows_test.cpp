@@ -1,6 +1,8 @@
 // What a user who cannot see the screen hears of the boxes, the dialogs and the menus.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -79,7 +81,8 @@ class Spoken : public ::testing::Test {
   fakes::CallLog log;
 };
 
-// A box goes through the engine in use when it can, else through the other one, else nowhere.
+// A box goes through the engine in use when it can, else through the other one, else nowhere; with
+// the voice off, nowhere.
 TEST_F(Spoken, ABoxIsSaidByTheEngineInUseElseByTheOtherElseByNone) {
   struct Case {
     const char* name;
@@ -90,7 +93,8 @@ TEST_F(Spoken, ABoxIsSaidByTheEngineInUseElseByTheOtherElseByNone) {
       {"the voice in this process in use", false, false, true, "TextData"},
       {"the service in use", true, false, true, "Speak"},
       {"the service in use but unreachable", true, true, true, "TextData"},
-      {"the voice in this process switched off", false, false, false, "Speak"},
+      {"the voice in this process switched off", false, false, false, ""},
+      {"the service in use, the voice switched off", true, false, false, ""},
       {"nothing ready", false, true, false, ""},
   };
   for (const Case& c : cases) {
@@ -176,6 +180,41 @@ TEST_F(Spoken, TheRealBoxIsHeardAsItOpensWritesItsTextToStandardErrorAndClosingI
   EXPECT_EQ(heardWhileOpen, std::vector<std::string>{platform::Utf8ToCp1250("Soubor ram.dat nelze zapsat")});
   EXPECT_NE(errors.find(": Soubor ram.dat nelze zapsat\n"), std::string::npos) << errors;
   EXPECT_EQ(silenced, 1);
+}
+
+// Boxes of the start-up that come before any voice exists wait for one: each is written to standard
+// error at once, and shown and heard, in its order, once the voice is ready.
+TEST_F(Spoken, BoxesBeforeTheVoiceIsReadyAreShownAndHeardWhenItIs) {
+  platform::QtAlerts boxes;
+  boxes.setVoice(&speech::Announce, [] {});
+  boxes.holdUntilVoiceIsReady();
+  testing::internal::CaptureStderr();
+  boxes.showError("first");
+  boxes.showMessage("second");
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_NE(errors.find(": first\n"), std::string::npos) << errors;
+  EXPECT_NE(errors.find(": second\n"), std::string::npos) << errors;
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "nothing shown yet";
+
+  OpenBothVoices();
+  std::vector<std::vector<std::string>> heardWhileOpen;
+  std::function<void()> close_when_shown = [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) {
+      QTimer::singleShot(10, close_when_shown);
+      return;
+    }
+    heardWhileOpen.push_back(Said());
+    log.clear();
+    box->accept();
+    if (heardWhileOpen.size() < 2) QTimer::singleShot(0, close_when_shown);
+  };
+  QTimer::singleShot(0, close_when_shown);
+  testing::internal::CaptureStderr();
+  boxes.showHeld();
+  const std::string later = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(later.find("first"), std::string::npos) << "written once, when it was raised: " << later;
+  EXPECT_EQ(heardWhileOpen, (std::vector<std::vector<std::string>>{{"first"}, {"second"}}));
 }
 
 // The sounds dialog as a user moves through it with the keyboard.

@@ -99,7 +99,6 @@ TEST_F(EchoKey, TheSystemVoiceGetsTheEchoAsXmlWithoutWaiting) {
   speech::InstallEngineFactories({nullptr, [&] { return std::make_unique<fakes::FakeSystemVoice>(voice_log); }});
   speech::ConnectSapi5();
   speech::State().UseSapi5 = true;
-  speech::State().VoiceAllowed = false;  // not consulted
   speech::EchoKey(",");
   EXPECT_EQ(voice_log, (Calls{"SetEventInterests", "Speak(\xE8\xE1rka,9)"}));
   EXPECT_EQ(pump.passes(), 0);

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/services.h"
 #include "runtime/machine.h"
@@ -108,7 +111,7 @@ TEST_F(LifetimeTest, EachEndingStopsTheEnginesBeforeTheDeviceAndSavesFirst) {
     ASSERT_NE(lifetime->openDevice(), nullptr);
     log.clear();
     try {
-      lifetime->shutDown(row.ending);
+      lifetime->shutDown(row.ending, "test");
     } catch (const fakes::ExitCalled& called) {
       log.push_back("exit " + std::to_string(called.code));
     }
@@ -124,12 +127,15 @@ TEST_F(LifetimeTest, PathsThatMeetSaveOnceAndLeaveNothingSpeakingOrSounding) {
   Make();
   platform::WaveBank bank;
   runtime::InstallSound({&bank, &lifetime->soundOutput(), &timer});
+  std::vector<std::string> causes;
+  lifetime->reportEndingTo([&causes](std::string_view cause) { causes.emplace_back(cause); });
   runtime::Machine().Ram[5] = 1;
-  lifetime->shutDown(shell::Ending::LeaveEventLoop);
+  lifetime->shutDown(shell::Ending::LeaveEventLoop, "the main window closed");
   runtime::Machine().Ram[5] = 2;
   // The close event that follows Exit, and the end of the event loop, come here again.
-  lifetime->shutDown(shell::Ending::LeaveEventLoop);
-  lifetime->shutDown(shell::Ending::ExitAtOnce);
+  lifetime->shutDown(shell::Ending::LeaveEventLoop, "the event loop ended");
+  lifetime->shutDown(shell::Ending::ExitAtOnce, "the Exit command during a run");
+  EXPECT_EQ(causes, std::vector<std::string>{"the main window closed"}) << "the way out that acted, told once";
   EXPECT_EQ(ReadFile("ram.dat")[5], 1) << "written once, by the first path";
   EXPECT_EQ(std::count(log.begin(), log.end(), "quit"), 1);
 
@@ -146,7 +152,7 @@ TEST_F(LifetimeTest, AMemoryImageThatCannotBeSavedIsShownAndTheEndGoesOn) {
   lifetime->openDevice();
   std::filesystem::create_directory("ram.dat");
   log.clear();
-  lifetime->shutDown(shell::Ending::LeaveEventLoop);
+  lifetime->shutDown(shell::Ending::LeaveEventLoop, "test");
   ASSERT_EQ(alerts.errors.size(), 1u);
   EXPECT_NE(alerts.errors[0].find("ram.dat"), std::string::npos) << alerts.errors[0];
   EXPECT_EQ(From(log, "engine stopped").back(), "quit");

@@ -39,9 +39,9 @@ class Settings : public ::testing::Test {
   }
   static std::string File() { return ReadFile(shell::SettingsFile().path()); }
   // Every group read as start-up and the voice window read them.
-  static shell::SavedVoice ReadEverything(bool sapi4_voices_available, shell::SettingsMenuChecks& checks) {
+  static shell::SavedVoice ReadEverything(shell::SettingsMenuChecks& checks) {
     shell::ReadLanguage();
-    shell::LoadSettings(sapi4_voices_available, checks);
+    shell::LoadSettings(checks);
     shell::ReadVoiceAllowed();
     return shell::ReadVoiceParameters();
   }
@@ -51,12 +51,11 @@ class Settings : public ::testing::Test {
   // What start-up and the settings windows do with a file that is there but cannot be read: every
   // read gives the defaults without an error, every write is refused with `reason`.
   void ExpectReadsAsDefaultsAndRefusesWrites(const std::string& reason) {
-    for (bool voices : {true, false}) {
-      SCOPED_TRACE(voices);
+    {
       shell::SettingsMenuChecks checks;
       ASSERT_NO_THROW(shell::ReadLanguage());
-      ASSERT_NO_THROW(shell::LoadSettings(voices, checks));
-      EXPECT_EQ(speech::State().VoiceAllowed, voices) << "as on the first start, without creating the file";
+      ASSERT_NO_THROW(shell::LoadSettings(checks));
+      EXPECT_TRUE(speech::State().VoiceAllowed) << "as on the first start, without creating the file";
       shell::SavedVoice voice;
       ASSERT_NO_THROW(voice = shell::ReadVoiceParameters());
       EXPECT_EQ(resources::LanguageBase, 1000);
@@ -93,20 +92,21 @@ TEST(SettingsPath, ExtensionOfTheFileNameBecomesIni) {
   EXPECT_EQ(shell::SettingsPathFor("/opt/x.d/lunira"), "/opt/x.d/lunira.ini");
 }
 
-TEST_F(Settings, FirstStartWritesOnlyVoiceAllowed) {
-  for (bool voices : {true, false}) {
-    SCOPED_TRACE(voices);
+// Whether espeak-ng can start is a fact of one start, not the user's choice: the first start writes
+// the voice on, so that a later start, with the engine back, speaks.
+TEST_F(Settings, FirstStartWritesOnlyVoiceAllowedAndTheVoiceOn) {
+  {
     std::filesystem::remove(shell::SettingsFile().path());
     shell::SettingsMenuChecks checks;
     shell::ReadLanguage();
-    shell::LoadSettings(voices, checks);
+    shell::LoadSettings(checks);
     EXPECT_EQ(resources::LanguageBase, 1000);
-    EXPECT_EQ(speech::State().VoiceAllowed, voices);
+    EXPECT_TRUE(speech::State().VoiceAllowed);
     EXPECT_TRUE(runtime::Machine().SoundsEnabled);
     EXPECT_EQ(runtime::Machine().SoundVolume, 0);
     EXPECT_FALSE(keyboard::Keys().BrailleKeyboard);
     EXPECT_FALSE(checks.useSapi5);
-    EXPECT_EQ(File(), std::string("[voice]\nvoiceallowed=") + (voices ? "1" : "0") + "\n");
+    EXPECT_EQ(File(), "[voice]\nvoiceallowed=1\n");
   }
 }
 
@@ -135,7 +135,7 @@ TEST_F(Settings, AnExistingFileIsReadWithDefaultsAndWithoutRegardToCase) {
     WriteFile(shell::SettingsFile().path(), row.file);
     shell::SettingsMenuChecks checks;
     shell::ReadLanguage();
-    shell::LoadSettings(/*sapi4_voices_available=*/false, checks);
+    shell::LoadSettings(checks);
     EXPECT_EQ(speech::State().VoiceAllowed, row.voice_allowed);
     EXPECT_EQ(runtime::Machine().SoundsEnabled, row.sounds);
     EXPECT_EQ(runtime::Machine().SoundVolume, row.volume);
@@ -183,7 +183,7 @@ TEST_F(Settings, NumbersAreKeptWithinTheirRangesWhenRead) {
     alerts.errors.clear();
     WriteFile(shell::SettingsFile().path(), row.file);
     shell::SettingsMenuChecks checks;
-    const shell::SavedVoice voice = ReadEverything(true, checks);
+    const shell::SavedVoice voice = ReadEverything(checks);
     EXPECT_EQ(resources::LanguageBase, row.language);
     EXPECT_EQ(runtime::Machine().SoundVolume, row.volume);
     EXPECT_EQ(voice.pitch, row.pitch);
@@ -247,7 +247,7 @@ TEST_F(Settings, WritesGoToTheSameSectionsThatAreRead) {
   resources::ResetLanguageState();
   shell::SettingsMenuChecks checks;
   shell::ReadLanguage();
-  shell::LoadSettings(false, checks);
+  shell::LoadSettings(checks);
   EXPECT_TRUE(speech::State().VoiceAllowed);
   EXPECT_FALSE(runtime::Machine().SoundsEnabled);
   EXPECT_EQ(runtime::Machine().SoundVolume, -2600);
@@ -328,7 +328,7 @@ TEST_F(Settings, KeyboardChoicesAreTakenOrRefusedByName) {
     WriteFile(shell::SettingsFile().path(), file);
     shell::SettingsMenuChecks checks;
     shell::ReadLanguage();
-    shell::LoadSettings(false, checks);
+    shell::LoadSettings(checks);
     EXPECT_EQ(keyboard::Keys().DotKeys, row.dotKeys);
     EXPECT_EQ(keyboard::Keys().OneHand, row.oneHand);
     EXPECT_EQ(keyboard::Keys().OneHandEndKey, row.endKey);
