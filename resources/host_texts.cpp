@@ -41,6 +41,22 @@ constexpr HostTextRow kHostTexts[] = {
     {HostTextId::BrailleDisplayRefused, "Služba braillského řádku (BRLTTY) odmítla spojení: %1",
      "The braille display service (BRLTTY) refused the connection: %1",
      "Služba brailovského riadku (BRLTTY) odmietla spojenie: %1"},
+    {HostTextId::LanguageDoesNotExist,
+     "Soubor nastavení %2 určuje jazyk %1, který neexistuje; použije se čeština.",
+     "The settings file %2 names language %1, which does not exist; Czech is used.",
+     "Súbor nastavení %2 určuje jazyk %1, ktorý neexistuje; použije sa čeština."},
+    {HostTextId::CannotCreateFolder, "Nelze vytvořit složku %1: %2", "Cannot create the folder %1: %2",
+     "Nedá sa vytvoriť priečinok %1: %2"},
+    {HostTextId::EngineSilent,
+     "Hlasový výstup neohlásil konec řeči. Program pokračuje, aniž by na něj čekal.",
+     "The speech engine did not report the end of its speech. The program goes on without waiting for it.",
+     "Hlasový výstup neohlásil koniec reči. Program pokračuje bez čakania naň."},
+    {HostTextId::CannotOpenFile, "Nelze otevřít soubor '%1': %2", "Cannot open file '%1': %2",
+     "Nedá sa otvoriť súbor '%1': %2"},
+    {HostTextId::CannotReadFile, "Nelze číst soubor '%1': %2", "Cannot read file '%1': %2",
+     "Nedá sa čítať súbor '%1': %2"},
+    {HostTextId::CannotWriteFile, "Nelze zapsat soubor '%1': %2", "Cannot write file '%1': %2",
+     "Nedá sa zapísať súbor '%1': %2"},
 };
 
 }  // namespace

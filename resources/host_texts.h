@@ -19,6 +19,12 @@ enum class HostTextId {
   DotKeysTakeAGameKey,
   OneHandEndKeyRefused,
   BrailleDisplayRefused,  // BRLTTY runs but refuses the connection; %1 its reason
+  LanguageDoesNotExist,   // %1 the value the settings file gives, %2 the file
+  CannotCreateFolder,     // %1 the folder, %2 why
+  EngineSilent,           // the speech engine never reported the end of its speech
+  CannotOpenFile,         // %1 the file, %2 why
+  CannotReadFile,         // %1 the file, %2 why
+  CannotWriteFile,        // %1 the file, %2 why
 };
 
 std::string HostText(HostTextId text);

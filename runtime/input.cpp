@@ -5,6 +5,7 @@
 #include "platform/services.h"
 #include "resources/language_texts.h"
 #include "runtime/machine.h"
+#include "runtime/run_pause.h"
 #include "runtime/numbers.h"
 #include "runtime/print.h"
 
@@ -73,6 +74,7 @@ bool TakeValue(double& variable) {
 void InstallInputDialog(InputDialogSeam* dialog) { InstalledDialog() = dialog; }
 
 std::string PollKey() {
+  WaitWhileRunPaused();
   platform::ThePump().processPending();
   MachineState& m = Machine();
   std::string key = std::move(m.KeyBuffer);
@@ -81,6 +83,7 @@ std::string PollKey() {
 }
 
 void InputNumber(double& variable, std::uint8_t mode) {
+  WaitWhileRunPaused();
   MachineState& m = Machine();
   bool shown = false;
   if (mode == 0 || mode == 2) m.InputRemainder.clear();

@@ -1,5 +1,7 @@
 #include "runtime/machine.h"
 
+#include "runtime/run_pause.h"
+
 namespace runtime {
 
 MachineState& Machine() {
@@ -27,6 +29,8 @@ void ResetMachineState() {
   m.SoundsEnabled = true;
   m.SoundVolume = 0;
   m.DecimalSeparator = '.';
+  SetRunPaused(false);
+  ForgetRunLine();
   m.Random.seed(0);
   m.screenChanged = nullptr;
 }

@@ -4,12 +4,22 @@
 #include <fstream>
 #include <string_view>
 
+#include "platform/cp1250.h"
 #include "platform/errors.h"
 #include "platform/file_places.h"
 #include "platform/files.h"
+#include "resources/host_texts.h"
 #include "runtime/machine.h"
 
 namespace runtime {
+namespace {
+
+// The memory image's failures in the language in force.
+std::string FileError(resources::HostTextId what, const std::filesystem::path& file, const std::error_code& why) {
+  return resources::HostText(what, platform::Utf8ToCp1250(file.string()), platform::Utf8ToCp1250(why.message()));
+}
+
+}  // namespace
 
 const std::filesystem::path& RamFile() { return platform::Places().ramFile; }
 
@@ -19,13 +29,13 @@ void LoadRam() {
   const bool exists = std::filesystem::exists(ram_file, ec);
   if (!exists) return;
   if (std::filesystem::is_directory(ram_file, ec)) {
-    throw platform::IoError(platform::FileErrorMessage("Cannot read file", ram_file,
-                                                       std::make_error_code(std::errc::is_a_directory)));
+    throw platform::IoError(FileError(resources::HostTextId::CannotReadFile, ram_file,
+                                      std::make_error_code(std::errc::is_a_directory)));
   }
   std::ifstream in(ram_file, std::ios::binary);
   if (!in) {
-    throw platform::IoError(platform::FileErrorMessage("Cannot open file", ram_file,
-                                                       std::error_code(errno, std::generic_category())));
+    throw platform::IoError(FileError(resources::HostTextId::CannotOpenFile, ram_file,
+                                      std::error_code(errno, std::generic_category())));
   }
   in.seekg(0, std::ios::end);
   const auto size = static_cast<std::uint64_t>(in.tellg());
@@ -49,7 +59,7 @@ void SaveRam() {
   const auto& ram = Machine().Ram;
   const std::string_view bytes(reinterpret_cast<const char*>(ram.data()), ram.size());
   if (const std::error_code failure = platform::WriteFileAtomically(ram_file, bytes)) {
-    throw platform::IoError(platform::FileErrorMessage("Cannot write file", ram_file, failure));
+    throw platform::IoError(FileError(resources::HostTextId::CannotWriteFile, ram_file, failure));
   }
 }
 

@@ -6,8 +6,8 @@
 #include "platform/services.h"
 #include "runtime/machine.h"
 #include "runtime/numbers.h"
+#include "runtime/run_pause.h"
 #include "runtime/screen.h"
-#include "speech/speech_layer.h"
 
 namespace runtime {
 namespace {
@@ -19,6 +19,7 @@ bool IsPauseMark(char c) { return c == '.' || c == ',' || c == ';' || c == '?'; 
 }  // namespace
 
 void PrintText(std::string_view text, std::uint8_t mode) {
+  WaitWhileRunPaused();
   Machine().PrintMode = mode;
   WriteScreen(text);
   if (text.empty()) return;
@@ -30,17 +31,18 @@ void PrintText(std::string_view text, std::uint8_t mode) {
       platform::TheClock().sleepFor(kPausePerMark);  // blocks; keys wait for the next event pass
       rest.remove_prefix(1);
     }
-    speech::SpeakAndWait(rest);
+    SpeakForRun(rest);
   } else {
-    speech::SpeakAndWait(text);
+    SpeakForRun(text);
   }
 }
 
 void PrintNumber(std::uint8_t mode, double value) {
+  WaitWhileRunPaused();
   const std::string s = NumberText(value);
   Machine().PrintMode = mode;
   WriteScreen(s);
-  if (!s.empty()) speech::SpeakAndWait(s);
+  if (!s.empty()) SpeakForRun(s);
 }
 
 }  // namespace runtime

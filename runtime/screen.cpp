@@ -4,6 +4,7 @@
 #include <string>
 
 #include "runtime/machine.h"
+#include "runtime/run_pause.h"
 
 namespace runtime {
 namespace {
@@ -69,6 +70,7 @@ void ResetRuntime() {
   m.LastToneSet = 1;
   m.LastToneDuration = 1;
   m.ScreenCursor.SetCol(0);
+  ForgetRunLine();
 }
 
 }  // namespace runtime

@@ -12,6 +12,7 @@
 #include "platform/services.h"
 #include "resources/language_texts.h"
 #include "runtime/machine.h"
+#include "runtime/run_pause.h"
 
 namespace runtime {
 
@@ -68,6 +69,7 @@ long long TruncateToInt(double value, long long lowest, long long highest) {
 
 // Plays one item once and blocks until its planned end (at once when nothing is heard).
 void PlayOnceAndWait(const std::string& name) {
+  WaitWhileRunPaused();
   const platform::WaveItem& item = FindItem(name);
   platform::Clock& clock = platform::TheClock();
   platform::SoundOutput& output = Output();
@@ -101,6 +103,7 @@ void ResetSound() {
 }
 
 void PlayTones(const std::vector<double>& frequencies, double duration, double set) {
+  WaitWhileRunPaused();
   MachineState& m = Machine();
   if (!m.SoundsEnabled) return;
   if (set > 9) set = m.LastToneSet;

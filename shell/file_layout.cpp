@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "platform/cp1250.h"
+#include "resources/host_texts.h"
 #include "shell/settings.h"
 
 namespace shell {
@@ -29,7 +30,10 @@ std::string PrepareUserFolders(const platform::FilePlaces& places) {
   for (const std::filesystem::path& file : {places.settingsFile, places.ramFile}) {
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
-    if (ec) return platform::Utf8ToCp1250("Cannot create the folder " + file.parent_path().string() + ": " + ec.message());
+    if (ec) {
+      return resources::HostText(resources::HostTextId::CannotCreateFolder,
+                                 platform::Utf8ToCp1250(file.parent_path().string()), platform::Utf8ToCp1250(ec.message()));
+    }
   }
   return {};
 }

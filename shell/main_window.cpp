@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QWindow>
@@ -30,6 +31,7 @@
 #include "resources/host_texts.h"
 #include "resources/language_texts.h"
 #include "runtime/machine.h"
+#include "runtime/run_pause.h"
 #include "runtime/memory.h"
 #include "runtime/print.h"
 #include "runtime/screen.h"
@@ -113,6 +115,19 @@ TForm1::TForm1(const QString& executable_file_name, platform::HeldKeys& held, Li
   helpmenu = menuBar()->addMenu(QString());
   aboutsubmenu = helpmenu->addAction(QString(), platform::Guarded(OneAtATime(&aboutsubmenu, [this] { aboutsubmenuClick(); })));
   speech::GiveVoiceToMenus(*menuBar());
+  // A run holds still while a menu is open over it: the menu speaks, and the game must not go on
+  // unheard behind it. Moving from one menu to the next hides one before the other shows, so the
+  // pause ends only when no menu is open once the events of that step are done.
+  for (QMenu* menu : {Programmenu, settingsmenu, helpmenu}) {
+    connect(menu, &QMenu::aboutToShow, this, [this] {
+      if (runInProgress()) runtime::SetRunPaused(true);
+    });
+    connect(menu, &QMenu::aboutToHide, this, [this] {
+      QTimer::singleShot(0, this, [] {
+        if (!QApplication::activePopupWidget()) runtime::SetRunPaused(false);
+      });
+    });
+  }
 
   runtime::Machine().screenChanged = [this] { refreshScreen(); };
   runtime::InstallSound({nullptr, &m_lifetime.soundOutput(), &Timer});
@@ -277,8 +292,20 @@ void TForm1::StartsubmenuClick() {
   }
   machine.ProgramStarted = true;
   runtime::ResetRuntime();
-  if (m_program) m_program();
-  runtime::PrintText(LocalString(TextId::Ready), 0);
+  try {
+    if (m_program) m_program();
+    runtime::PrintText(LocalString(TextId::Ready), 0);
+  } catch (...) {
+    // A run that ends by an error gives the menu back too: to a blind user a locked menu is a
+    // locked program. The error goes on to the box.
+    endRun();
+    throw;
+  }
+  endRun();
+}
+
+void TForm1::endRun() {
+  runtime::MachineState& machine = runtime::Machine();
   if (machine.DataFile.is_open()) machine.DataFile.close();
   machine.DataFile.clear();
   setRunLocked(false);

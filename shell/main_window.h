@@ -106,6 +106,8 @@ class TForm1 final : public QMainWindow {  // prescribed name
   std::function<void()> m_program;
   std::function<void()> m_voiceReady;
   void voiceIsReady();
+  // The end of a run, however it ends: the data file closed, the locked items enabled.
+  void endRun();
   Dialogs m_dialogs;
 };
 

@@ -103,8 +103,8 @@ void ReadLanguage(LanguageFallback fallback) {
   // Any other number would name texts that do not exist: empty menus and no echo table.
   resources::LanguageBase = resources::kCzech;
   if (!text.empty() && fallback == LanguageFallback::Report) {
-    platform::TheAlerts().showError("The settings file " + platform::Utf8ToCp1250(file.path().string()) +
-                                    " names language " + text + ", which does not exist; Czech is used.");
+    platform::TheAlerts().showError(resources::HostText(resources::HostTextId::LanguageDoesNotExist, text,
+                                                        platform::Utf8ToCp1250(file.path().string())));
   }
 }
 

@@ -134,7 +134,7 @@ void WatchdogFired() {
   state.Sapi5Speaking = false;
   if (!state.engineFaultReported) {
     state.engineFaultReported = true;
-    platform::TheAlerts().showError(kEngineSilentMessage);
+    platform::TheAlerts().showError(resources::HostText(resources::HostTextId::EngineSilent));
   }
 }
 
@@ -380,6 +380,7 @@ void StopEverySpeech() {
   SpeechState& state = State();
   // The service is asked only when it may be speaking for us: a purge waits for a connection that is
   // still being made.
+  if (state.Sapi4Speaking || state.Sapi5Speaking) ++state.speechCuts;
   try {
     if (state.systemVoice && (state.UseSapi5 || state.systemVoiceAnnounced)) {
       state.systemVoiceAnnounced = false;
@@ -403,8 +404,10 @@ void SpeakOver(std::string_view text) {
 void StopSpeech() {
   SpeechState& state = State();
   if (state.UseSapi5) {
+    if (state.Sapi5Speaking) ++state.speechCuts;
     if (state.systemVoice) state.systemVoice->Speak("", kSpeakPurgeBeforeSpeak);
   } else if (state.SpeechReady && state.Sapi4Speaking && state.central) {
+    ++state.speechCuts;
     state.central->AudioReset();
   }
 }

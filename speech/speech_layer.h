@@ -67,6 +67,7 @@ struct SpeechState {
   int waitDepth = 0;
   bool engineFaultReported = false;
   bool systemVoiceAnnounced = false;  // a box's text went through the system voice, not in use
+  std::uint64_t speechCuts = 0;       // speech stopped before its end, by a key or a window
 };
 
 SpeechState& State();
@@ -75,9 +76,6 @@ SpeechState& State();
 void InstallEngineFactories(EngineFactories factories);
 // Installs the timer that ends waits an engine never ends; its handler is set here.
 void InstallWatchdog(platform::UiTimer* timer);
-// What the error box says, once, when the watchdog had to end a wait.
-inline constexpr const char* kEngineSilentMessage =
-    "The speech engine did not report the end of its speech. The program goes on without waiting for it.";
 
 // Ends speech for good as the program ends: the engines are destroyed (their threads no longer touch
 // the audio device afterwards), the factories forgotten and every wait released. Speaking afterwards

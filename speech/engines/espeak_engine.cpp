@@ -435,12 +435,13 @@ void EspeakEngine::Detach() {
 std::vector<VoiceMode> EspeakEngine::EnumerateModes() { return m_shared->modes; }
 
 std::unique_ptr<VoiceCentral> EspeakEngine::Select(const VoiceMode& mode) {
-  auto done = std::make_shared<std::promise<bool>>();
-  std::future<bool> selected = done->get_future();
-  m_shared->push(Item::Voice(platform::Cp1250ToUtf8(mode.name), done));
-  if (selected.wait_for(5s) != std::future_status::ready || !selected.get()) {
-    throw EngineError("espeak-ng has no voice '" + mode.name + "'");
-  }
+  // Checked against the voices espeak-ng listed at its start, not by asking the worker: the worker
+  // may be busy waiting for speech to play out, and a voice change must never wait for playback.
+  // The change is queued, so it applies to the speech that follows it.
+  const bool listed = std::any_of(m_shared->modes.begin(), m_shared->modes.end(),
+                                  [&mode](const VoiceMode& known) { return known.name == mode.name; });
+  if (!listed) throw EngineError("espeak-ng has no voice '" + mode.name + "'");
+  m_shared->push(Item::Voice(platform::Cp1250ToUtf8(mode.name), std::make_shared<std::promise<bool>>()));
   // A voice starts from its own defaults in espeak-ng; the parameters in force carry over.
   m_shared->push(Item::Parameter(espeakRATE, static_cast<int>(m_shared->speed)));
   m_shared->push(Item::Parameter(espeakPITCH, static_cast<int>(m_shared->pitch)));

@@ -137,7 +137,7 @@ stop_daemon
 start_program ":$(($$ % 800 + 1801))"
 since=$(said_count)
 xdotool key ctrl+s
-wait_for_said "$since" 'dobrý večer'
+wait_for_said "$since" 'hra hokej.'   # the greeting before it depends on the time of day
 grep -qi 'braill\|BRLTTY' "$out/program.log" && fail "a message about a display that is not there"
 kill -TERM "$app"
 wait "$app" 2>/dev/null || true

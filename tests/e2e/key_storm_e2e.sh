@@ -149,7 +149,7 @@ settle() {
       xdotool key Return
     elif [ -n "$window" ]; then
       xdotool key Escape
-    elif screen_text | grep -v '^ *$' | tail -1 | grep -q 'hotovo'; then
+    elif screen_text | grep -v '^ *$' | tail -1 | grep -q 'hotovo\|ready'; then
       settled=1
       break
     else

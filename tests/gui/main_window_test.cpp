@@ -357,16 +357,25 @@ TEST_F(MainWindow, ExitDuringARunEndsTheProcessAtOnceAfterSavingTheMemoryImage) 
   EXPECT_TRUE(w.isVisible()) << "not closed the ordinary way";
 }
 
-TEST_F(MainWindow, AMissingSoundInARunIsShownAndLeavesTheItemsLockedButExitWorks) {
+// A locked menu would be a locked program to a blind user: a run that ends by an error gives back
+// the items it locked, and the next Start runs.
+TEST_F(MainWindow, AMissingSoundInARunIsShownAndTheItemsAreGivenBack) {
   shell::TForm1& w = Start();
-  w.setProgram([] { runtime::PlayTones({300}, 50, 7); });  // snd17 is not in this bank
+  int runs = 0;
+  w.setProgram([&runs] {
+    ++runs;
+    runtime::PlayTones({300}, 50, 7);  // snd17 is not in this bank
+  });
   w.Startsubmenu->trigger();
   ASSERT_EQ(alerts.errors.size(), 1u);
   EXPECT_EQ(alerts.errors[0], "Wave 'snd17' not found");
-  EXPECT_FALSE(w.Startsubmenu->isEnabled());
-  EXPECT_FALSE(w.helpmenu->isEnabled());
-  EXPECT_TRUE(w.exitsubmenu->isEnabled());
-  EXPECT_THROW(w.exitsubmenuClick(), fakes::ExitCalled) << "Exit ends the process, as during a run";
+  for (QAction* item : {w.Startsubmenu, w.soundssubmenu, w.environmentsubmenu, w.usesapi5submenu}) {
+    EXPECT_TRUE(item->isEnabled()) << item->text().toStdString();
+  }
+  EXPECT_TRUE(w.helpmenu->isEnabled());
+  w.Startsubmenu->trigger();
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(alerts.errors.size(), 2u);
 }
 
 TEST_F(MainWindow, ExitWhenIdleClosesTheWindowAndSavesTheMemoryImage) {

@@ -128,6 +128,24 @@ TEST_F(EspeakEngine, CzechSlovakAndEnglishVoicesComeFirst) {
   EXPECT_THROW(engine->Select({"x", "No such voice"}), speech::EngineError);
 }
 
+// The worker waits for speech to play out before it reports the end; a voice chosen meanwhile (the
+// voice window's list) does not wait for that: here nothing plays until the test renders, so a choice
+// that waited would never come back.
+TEST_F(EspeakEngine, ChoosingAVoiceDuringSpeechDoesNotWaitForItToPlay) {
+  const auto modes = engine->EnumerateModes();
+  ASSERT_GE(modes.size(), 2u);
+  Speak("dobr\xFD ve\xE8\x65r, toto je dlouh\xE1 v\xECta.");
+  ASSERT_EQ(mixer.speech().blocksPlayed(), 0u);
+  std::unique_ptr<speech::VoiceCentral> slovak;
+  ASSERT_NO_THROW(slovak = engine->Select(modes[1]));
+  EXPECT_EQ(mixer.speech().blocksPlayed(), 0u) << "chosen while the speech still waits to be played";
+  Render(15);  // the old speech plays out
+  voice.reset();
+  voice = std::move(slovak);
+  voice->Register(sink);
+  EXPECT_GT(SpokenSeconds("dobr\xFD de\xF2"), 0.3) << "the new voice speaks";
+}
+
 TEST_F(EspeakEngine, SpeaksIntoTheSpeechChannelAndReportsStartAndEnd) {
   const std::uint64_t before = mixer.speech().blocksWritten();
   voice->TextData("dobr\xFD \xEF" "e\xF2;");  // dobrý ďeň;

@@ -1,6 +1,8 @@
 // The two layouts: where a start keeps its settings and memory image, and where its data files come from.
 #include <gtest/gtest.h>
 
+#include "platform/cp1250.h"
+
 #include "platform/file_places.h"
 #include "shell/file_layout.h"
 #include "tests/unit/test_support.h"
@@ -55,7 +57,9 @@ TEST_F(DataFiles, TheUsersFoldersAreMadeOnTheFirstInstalledStartAndAFailureNames
   WriteFile("blocked", "a file where a folder should be");
   places = shell::ChooseFilePlaces(dir.path() / "bin" / "lunira", false, {dir.path() / "blocked", dir.path() / "data"});
   const std::string failure = shell::PrepareUserFolders(places);
-  EXPECT_NE(failure.find("Cannot create the folder " + (dir.path() / "blocked" / "lunira").string()), std::string::npos)
+  // In the language in force (Czech until the settings say otherwise).
+  EXPECT_NE(failure.find(platform::Utf8ToCp1250("Nelze vytvořit složku ") + (dir.path() / "blocked" / "lunira").string()),
+            std::string::npos)
       << failure;
 
   places = shell::ChooseFilePlaces(dir.path() / "bin" / "lunira", true, {dir.path() / "blocked", dir.path() / "data"});

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "platform/errors.h"
+#include "resources/language_texts.h"
 #include "runtime/stack.h"
 #include "runtime_fixture.h"
 #include "test_support.h"
@@ -71,11 +72,25 @@ TEST_F(Memory, UnreadableFilesAreClearErrorsAndLeaveRamAlone) {
   EXPECT_EQ(Machine().Ram[5], 42);
 }
 
-TEST_F(Memory, AFailedSaveIsAnErrorAndKeepsTheOldFile) {
+// Said in the language in force, as every box of the program is.
+TEST_F(Memory, AFailedSaveIsAnErrorInTheLanguageInForceAndKeepsTheOldFile) {
   WriteFile("ram.dat", "old");
   ::chmod("ram.dat", 0444);
-  EXPECT_THROW(runtime::SaveRam(), platform::IoError);
-  EXPECT_EQ(ReadFile("ram.dat"), "old");
+  const struct {
+    int language;
+    const char* starts;
+  } rows[] = {{resources::kCzech, "Nelze zapsat soubor 'ram.dat': "}, {resources::kEnglish, "Cannot write file 'ram.dat': "}};
+  for (const auto& row : rows) {
+    resources::LanguageBase = row.language;
+    try {
+      runtime::SaveRam();
+      ADD_FAILURE() << "no error";
+    } catch (const platform::IoError& failure) {
+      EXPECT_EQ(std::string(failure.what()).rfind(row.starts, 0), 0u) << failure.what();
+    }
+    EXPECT_EQ(ReadFile("ram.dat"), "old");
+  }
+  resources::ResetLanguageState();
 }
 
 TEST_F(Memory, PeekByteTruncatesTheAddress) {

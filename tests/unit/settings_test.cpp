@@ -193,9 +193,10 @@ TEST_F(Settings, NumbersAreKeptWithinTheirRangesWhenRead) {
     EXPECT_FALSE(resources::LocalString(resources::TextId::BrailleKeyboardCommand).empty());
     EXPECT_FALSE(resources::LocalString(resources::TextId::EchoTableName).empty());
     if (row.language_named) {
-      EXPECT_EQ(alerts.errors, std::vector<std::string>{"The settings file " + shell::SettingsFile().path().string() +
-                                                         " names language " + row.language_named +
-                                                         ", which does not exist; Czech is used."});
+      // Said in Czech, the language now in force.
+      EXPECT_EQ(alerts.errors, std::vector<std::string>{platform::Utf8ToCp1250(
+                                   "Soubor nastavení " + shell::SettingsFile().path().string() + " určuje jazyk " +
+                                   row.language_named + ", který neexistuje; použije se čeština.")});
     } else {
       EXPECT_TRUE(alerts.errors.empty());
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "resources/host_texts.h"
 #include "resources/language_texts.h"
 #include "tests/fakes/fake_engines.h"
 #include "tests/fakes/fake_sound.h"
@@ -331,7 +332,7 @@ TEST_F(SpeechLayer, TheWatchdogEndsAWaitOnlyWhenTheEngineHasStoppedAndSaysSoOnce
   speech::SpeakAndWait("0123456789");
   EXPECT_FALSE(State().Sapi4Speaking);
   EXPECT_FALSE(watchdog.active());
-  EXPECT_EQ(alerts.errors, std::vector<std::string>{speech::kEngineSilentMessage});
+  EXPECT_EQ(alerts.errors, std::vector<std::string>{resources::HostText(resources::HostTextId::EngineSilent)});
 }
 
 TEST_F(SpeechLayer, TheSystemVoicesWaitHasABudgetForTheSlowestSpeech) {
@@ -352,7 +353,7 @@ TEST_F(SpeechLayer, TheSystemVoicesWaitHasABudgetForTheSlowestSpeech) {
   });
   speech::SpeakAndWait("77");
   EXPECT_FALSE(State().Sapi5Speaking);
-  EXPECT_EQ(alerts.errors, std::vector<std::string>{speech::kEngineSilentMessage});
+  EXPECT_EQ(alerts.errors, std::vector<std::string>{resources::HostText(resources::HostTextId::EngineSilent)});
 
   // Reported once only.
   pump.then([&] { systemVoice->startStream(); });

@@ -1,0 +1,197 @@
+#!/usr/bin/env bash
+# Who speaks, on the real program under Xvfb with real espeak-ng and speech-dispatcher (inside
+# scripts/with-audio --speech), read from the program's speech report (LUNIRA_REPORT_SPEECH):
+# - every box of the start-up is said while it is up (a damaged Braille table, a language that does
+#   not exist, refused dot keys, no sound device);
+# - with the voice off nothing at all is said, with the program's voice or with the speech service
+#   chosen, on a journey through the menus, every window, a box, a game and the screen review;
+# - a first start without espeak-ng's data leaves the voice on: the next start, with the data back,
+#   speaks the game;
+# - the voice window opened before the first Start keeps the saved voice and its values;
+# - a saved voice that is no longer installed is said once, and the game is heard in another voice;
+# - a menu opened during a game holds the game, and the line it cut is said again when it closes.
+#
+#   speaker_e2e.sh PROGRAM CLOSE_WINDOW DATA_DIR OUTPUT_DIR
+set -euo pipefail
+
+program=$1
+close_window=$2
+data=$3
+out=$4
+mkdir -p "$out"
+
+source "$(dirname "$0")/desktop.sh"
+make_work_folder "$program" "$data"
+empty_folder=$(mktemp -d /tmp/lunira-empty.XXXXXX)
+to_remove+=("$empty_folder")
+start_display
+
+# Starts the program with the settings file given (none when empty) and the environment given.
+start() {
+  local settings=$1
+  shift
+  rm -f "$work/lunira.ini" "$work/ram.dat"
+  [ -n "$settings" ] && printf '%b\n' "$settings" >"$work/lunira.ini"
+  launch LUNIRA_REPORT_SPEECH=1 "$@"
+}
+main_window() {
+  wid=$(find_window '^lunira - ' 100)
+  [ -n "$wid" ] || fail "no main window"
+  xdotool windowactivate --sync "$wid" 2>/dev/null || true
+  xdotool windowfocus --sync "$wid" 2>/dev/null || true
+}
+# Waits for the box (a window named as the program) whose text holds `text`, checks that it is said
+# while it is up, and closes it with Enter.
+box_is_said() {
+  local text=$1 box
+  box=$(find_window '^lunira$' 200)
+  [ -n "$box" ] || fail "no box for '$text'"
+  grep -q "^lunira: .*$text" "$out/program.log" || fail "standard error does not hold '$text'"
+  wait_for_said 0 "$text"
+  xdotool windowfocus --sync "$box" 2>/dev/null || true
+  xdotool key Return
+  for _ in $(seq 1 50); do
+    [ -z "$(xdotool search --onlyvisible --name '^lunira$' 2>/dev/null)" ] && return 0
+    sleep 0.1
+  done
+  fail "Enter did not close the box for '$text'"
+}
+# Closes the main window and waits for the program to end with status 0.
+end_program() {
+  local what=$1 status=0
+  "$close_window" "$wid"
+  for _ in $(seq 1 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$app" 2>/dev/null && fail "$what: the program did not end"
+  wait "$app" || status=$?
+  [ "$status" = 0 ] || fail "$what: exit status $status"
+  echo "speaker_e2e: $what: passed"
+}
+# Waits until the window named `title` is up, then closes it with Esc and waits until it is gone.
+close_with_escape() {
+  local title=$1
+  [ -n "$(find_window "^$title\$" 50)" ] || fail "the window '$title' did not open"
+  xdotool key Escape
+  for _ in $(seq 1 50); do
+    [ -z "$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null)" ] && return 0
+    sleep 0.1
+  done
+  fail "Esc did not close '$title'"
+}
+
+# ---- every box of the start-up is said ----
+# startup_box WHAT TEXT SETTINGS [VARIABLE=VALUE ...]: the work folder holds the damage already.
+startup_box() {
+  local what=$1 text=$2 settings=$3
+  shift 3
+  start "$settings" "$@"
+  box_is_said "$text"
+  main_window
+  end_program "box said: $what"
+  cp "$data"/czech.ebt "$work"/
+}
+: >"$work/czech.ebt"
+startup_box "the Braille table empty" "czech.ebt" ""
+startup_box "a language that does not exist" "určuje jazyk 5000" '[environment]\nlanguage=5000'
+startup_box "refused dot keys" "určuje klávesy bodů" '[keyboard]\ndotkeys=ab'
+startup_box "no sound device" "Cannot start the sound output" "" SDL_AUDIODRIVER=nosuchdriver
+
+# ---- the voice off: nothing is said ----
+# Menus, the settings windows, a box, a game to its end and the screen review, by keys, each step
+# waiting for what the screen shows.
+journey() {
+  main_window
+  xdotool key alt+s
+  sleep 0.5
+  xdotool key Escape Escape
+  xdotool key ctrl+d
+  close_with_escape "Nastavení zvuků"
+  xdotool key ctrl+e   # another language chosen: a box says it applies at the next start
+  [ -n "$(find_window '^Nastavení prostředí$' 50)" ] || fail "Ctrl+E did not open the environment window"
+  xdotool key Down Return
+  box=$(find_window '^lunira$' 100)
+  [ -n "$box" ] || fail "a new language showed no box"
+  xdotool windowfocus --sync "$box" 2>/dev/null || true
+  xdotool key Return
+  main_window
+  start_game_to_shot_count
+  xdotool type --delay 150 10
+  xdotool key Return
+  wait_for_text 'striel.'
+  xdotool key space   # ends the game at the first shot
+  wait_for_text 'chceš hrať ďalej?'
+  xdotool key space   # no more games
+  wait_for_text 'hotovo\|ready'   # the language chosen above already names the program's own texts
+  xdotool key Down
+  [ -n "$(find_window '^Obrazovka$' 50)" ] || fail "Down did not open the screen review"
+  xdotool key Down Right ctrl+Right End
+  close_with_escape "Obrazovka"
+}
+for row in "the program's voice|[voice]\nvoiceallowed=0" "the speech service|[voice]\nvoiceallowed=0\nSAPI5=1"; do
+  what=${row%%|*}
+  start "${row#*|}"
+  journey
+  said=$(grep -c '^speech: ' "$out/program.log" || true)
+  [ "$said" = 0 ] || fail "the voice off, $what chosen: $said texts said: $(grep '^speech: ' "$out/program.log" | head -3 | tr '\n' '|')"
+  end_program "the voice off, $what chosen: nothing said"
+done
+
+# ---- a first start without espeak-ng's data does not silence the next ----
+start "" ESPEAK_DATA_PATH="$empty_folder"
+box_is_said "espeak-ng"
+main_window
+end_program "first start without espeak-ng's data"
+grep -q 'voiceallowed=1' "$work/lunira.ini" || fail "the first start without espeak-ng's data turned the voice off"
+rm -f "$work/ram.dat"
+launch LUNIRA_REPORT_SPEECH=1   # the same settings file, espeak-ng's data back
+main_window
+since=$(said_count)
+xdotool key ctrl+s
+wait_for_said "$since" 'chceš pravidlá?'
+end_program "the next start, with espeak-ng's data, speaks the game"
+
+# ---- the voice window before the first Start keeps the saved voice ----
+start '[voice]\nvoiceallowed=1\n[Voice]\nperson=Slovak\npitch=70\nspeed=260\nvolume=200'
+main_window
+since=$(said_count)
+xdotool key ctrl+h
+wait_for_said "$since" 'Hlasy Slovak'
+close_with_escape "Nastavení hlasu"
+for key in person=Slovak pitch=70 speed=260 volume=200; do
+  grep -qi "^$key\$" "$work/lunira.ini" || fail "the voice window before the first Start lost $key: $(tr '\n' ' ' <"$work/lunira.ini")"
+done
+end_program "the voice window before the first Start keeps the saved voice"
+
+# ---- a saved voice that is not installed ----
+start '[voice]\nvoiceallowed=1\n[Voice]\nperson=Nosuchvoice\npitch=50\nspeed=175\nvolume=200'
+main_window
+since=$(said_count)
+xdotool key ctrl+s
+box_is_said "Nosuchvoice"
+main_window
+wait_for_said "$since" 'chceš pravidlá?'
+xdotool key space
+wait_for_said "$since" 'chceš kódy?'
+notes=$(grep '^speech: ' "$out/program.log" | grep -c 'Nosuchvoice' || true)
+[ "$notes" = 1 ] || fail "the missing voice was said $notes times"
+grep -qi '^person=Nosuchvoice$' "$work/lunira.ini" || fail "the saved name was not kept"
+end_program "a saved voice that is not installed"
+
+# ---- a menu opened during a run holds the run, and the line it cut is said again ----
+start ""
+main_window
+since=$(said_count)
+xdotool key ctrl+s
+wait_for_said "$since" 'chceš pravidlá?'
+since=$(said_count)
+xdotool key alt+p   # the Program menu over the rules question
+wait_for_said "$since" 'Program'
+since=$(said_count)
+xdotool key Escape
+wait_for_said "$since" 'chceš pravidlá?'
+grep '^speech: ' "$out/program.log" | tail -n +$((since + 1)) | head -1 | grep -qF 'chceš pravidlá?' ||
+  fail "after the menu, the rules question was not the first thing said again"
+since=$(said_count)
+xdotool key space
+wait_for_said "$since" 'chceš kódy?'
+end_program "a menu during a run holds it"
+echo "speaker_e2e: passed"
