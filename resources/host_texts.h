@@ -10,6 +10,8 @@ namespace resources {
 enum class HostTextId {
   SpeechServiceUnreachable,  // the system voice is chosen but speech-dispatcher cannot be reached
   SpeechServiceSpeaksInstead,
+  SpeechServiceRefused,        // speech-dispatcher took the connection but not the text
+  VoiceModeSpeaksInstead,      // the speech service cannot be reached; the voice inside the program speaks
   // The state of a check box or an option button, and of a control that cannot be used, as spoken.
   Checked,
   NotChecked,

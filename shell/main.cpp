@@ -297,6 +297,11 @@ int main(int argc, char** argv) {
   // A desktop's logout (SIGTERM) ends the program as its close box does.
   platform::OnTerminationRequest(&form1, [&form1] { form1.close(); });
 
+  // For tests that must know when the start-up, its boxes included, is over.
+  if (qEnvironmentVariableIsSet("LUNIRA_REPORT_READY")) {
+    std::fputs("ready: the start-up is over\n", stderr);
+    std::fflush(stderr);
+  }
   const int result = app.exec();
   if (report_nesting) {
     std::fprintf(stderr, "lunira: deepest nesting of event loops: %d\n", pump.deepestNesting());

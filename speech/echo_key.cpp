@@ -17,8 +17,7 @@ EchoSeams& Seams() {
 void InstallEcho(EchoSeams seams) { Seams() = std::move(seams); }
 
 void EchoKey(std::string_view text) {
-  const Speaker speaker = WhoSpeaks(Entry::Echo, CurrentSituation());
-  if (speaker == Speaker::Nobody) return;
+  if (WhoSpeaks(Entry::Echo, CurrentSituation()) == Speaker::Nobody) return;
   if (text.empty() || (text.size() == 1 && text[0] == '\0')) return;
   const EchoSeams& seams = Seams();
   if (text.size() == 1 && IsCapitalLetter(text[0], kWindows1250Row) && seams.capitalSignal) seams.capitalSignal();
@@ -27,12 +26,7 @@ void EchoKey(std::string_view text) {
   // The first record of the code decides, even when its text is empty (a silenced character).
   const std::optional<std::string> echo = seams.echoText(static_cast<std::uint8_t>(text[0]));
   if (!echo || echo->empty()) return;
-  if (speaker == Speaker::SystemVoice) {
-    Sapi5SpeakEcho(*echo);
-  } else {
-    Sapi4SendText(*echo);
-    WaitWhileSpeaking(State().Sapi4Speaking, *echo);
-  }
+  SayEcho(*echo);
 }
 
 }  // namespace speech

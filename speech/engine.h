@@ -89,6 +89,9 @@ class SystemVoice {
   virtual void SetEventInterests(SystemVoiceEvents& events) = 0;
   // Throws EngineError on failure. An empty text with kSpeakPurgeBeforeSpeak discards all speech.
   virtual void Speak(std::string_view cp1250_text, unsigned flags) = 0;
+  // Whether the service went away under a connection that had worked: what it was saying will never
+  // report its end. Looked at while a wait for it lasts.
+  virtual bool ConnectionLost() { return false; }
 };
 
 // How the layer makes its engines. A mode-engine factory that throws or returns null means the

@@ -7,11 +7,15 @@ namespace speech {
 Speaker WhoSpeaks(Entry entry, const SpeakerSituation& situation) {
   if (!situation.voiceAllowed) return Speaker::Nobody;
   const Speaker chosen = situation.useSystemVoice ? Speaker::SystemVoice : Speaker::VoiceMode;
+  // The speech service chosen but not reachable: the voice inside the program stands in.
+  const Speaker chosen_or_stand_in =
+      chosen == Speaker::SystemVoice && !situation.systemVoiceExists && situation.voiceModeExists ? Speaker::VoiceMode
+                                                                                                  : chosen;
   switch (entry) {
     case Entry::Program:
-      return chosen;
+      return chosen_or_stand_in;
     case Entry::Echo:
-      return situation.speechReady ? chosen : Speaker::Nobody;
+      return situation.speechReady ? chosen_or_stand_in : Speaker::Nobody;
     case Entry::Window:
     case Entry::Box: {
       const auto exists = [&situation](Speaker speaker) {

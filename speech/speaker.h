@@ -27,14 +27,15 @@ struct SpeakerSituation {
   bool useSystemVoice = false;   // the engine the user chose (Ctrl+P), or the one standing in this session
   bool speechReady = false;      // an engine has been made ready for the program
   bool voiceModeExists = false;  // espeak-ng started: a voice can be opened
-  bool systemVoiceExists = false;  // the speech service is connected
+  bool systemVoiceExists = false;  // the speech service is there (connected, or to be connected)
 };
 
 // The rules, one table:
 // - The voice off: nobody, whoever asks and whichever engine is chosen.
-// - The program's texts: the chosen engine, as the user chose it (a missing speech service is then an
-//   error the user is told of, not silence).
-// - The key echo: the chosen engine once speech is ready, else nobody.
+// - The program's texts: the chosen engine; when that is the speech service and it cannot be reached,
+//   the voice inside the program stands in (and without that voice, it is an error the user is told
+//   of, not silence).
+// - The key echo: as the program's texts once speech is ready, else nobody.
 // - Windows and boxes: the chosen engine, or the other one when the chosen one does not exist, so that
 //   what a window or a box says is heard also when one engine is missing.
 Speaker WhoSpeaks(Entry entry, const SpeakerSituation& situation);

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cmath>
 #include <exception>
 #include <functional>
 
+#include "platform/cp1250.h"
 #include "platform/services.h"
 #include "resources/host_texts.h"
 #include "speech/speaker.h"
@@ -117,6 +119,15 @@ void WatchdogFired() {
   if (!state.Sapi4Speaking && !state.Sapi5Speaking) {
     state.watchdog->stop();
     return;
+  }
+  // The speech service went away while it spoke: its wait ends without a box (the next text finds the
+  // service again, or the voice inside the program standing in).
+  if (state.Sapi5Speaking && state.systemVoice && state.systemVoice->ConnectionLost()) {
+    state.Sapi5Speaking = false;
+    if (!state.Sapi4Speaking) {
+      state.watchdog->stop();
+      return;
+    }
   }
   bool stalled = false;
   if (state.Sapi4Speaking) {
@@ -237,35 +248,6 @@ void Sapi5SpeakEcho(std::string_view text) {
   Observe(text);
 }
 
-void SpeakAndWait(std::string_view text) {
-  SpeechState& state = State();
-  switch (WhoSpeaks(Entry::Program, CurrentSituation())) {
-    case Speaker::SystemVoice:
-      Sapi5SpeakAndWait(text);
-      break;
-    case Speaker::VoiceMode:
-      if (text.empty()) break;
-      Sapi4SendText(text);
-      WaitWhileSpeaking(state.Sapi4Speaking, text);
-      break;
-    case Speaker::Nobody:
-      break;
-  }
-}
-
-void SpeakAsync(std::string_view text) {
-  switch (WhoSpeaks(Entry::Program, CurrentSituation())) {
-    case Speaker::SystemVoice:
-      Sapi5SpeakAsync(text);
-      break;
-    case Speaker::VoiceMode:
-      if (!text.empty()) Sapi4SendText(text);
-      break;
-    case Speaker::Nobody:
-      break;
-  }
-}
-
 namespace {
 
 VoiceStore*& TheVoiceStore() {
@@ -345,7 +327,56 @@ void SayForWindowOrBox(Entry entry, std::string_view text) {
   }
 }
 
+enum class How { Wait, Async, Echo };
+
+// The program's texts and the key echo. When the speech service is chosen but cannot be reached
+// (never started, or gone), the voice inside the program stands in where the rules allow, and says so
+// once; the service is asked again with every text, so it speaks again as soon as it is back.
+void SpeakFor(Entry entry, std::string_view text, How how) {
+  SpeechState& state = State();
+  SpeakerSituation situation = CurrentSituation();
+  for (;;) {
+    const Speaker speaker = WhoSpeaks(entry, situation);
+    if (speaker == Speaker::SystemVoice) {
+      try {
+        switch (how) {
+          case How::Wait: Sapi5SpeakAndWait(text); break;
+          case How::Async: Sapi5SpeakAsync(text); break;
+          case How::Echo: Sapi5SpeakEcho(text); break;
+        }
+        state.standingIn = false;
+        return;
+      } catch (const EngineError&) {
+        situation.systemVoiceExists = false;
+        if (WhoSpeaks(entry, situation) == Speaker::SystemVoice) throw;
+        if (!state.standingIn) {
+          state.standingIn = true;
+          const std::string note = resources::HostText(resources::HostTextId::VoiceModeSpeaksInstead);
+          std::fprintf(stderr, "lunira: %s\n", platform::Cp1250ToUtf8(note).c_str());
+          std::fflush(stderr);
+          OpenVoiceForWindows();
+          Sapi4SendText(note);
+          WaitWhileSpeaking(state.Sapi4Speaking, note);
+        }
+        continue;
+      }
+    }
+    if (speaker == Speaker::VoiceMode && !text.empty()) {
+      if (state.UseSapi5) OpenVoiceForWindows();  // standing in for the service
+      Sapi4SendText(text);
+      if (how != How::Async) WaitWhileSpeaking(state.Sapi4Speaking, text);
+    }
+    return;
+  }
+}
+
 }  // namespace
+
+void SpeakAndWait(std::string_view text) { SpeakFor(Entry::Program, text, How::Wait); }
+
+void SpeakAsync(std::string_view text) { SpeakFor(Entry::Program, text, How::Async); }
+
+void SayEcho(std::string_view echo) { SpeakFor(Entry::Echo, echo, How::Echo); }
 
 void InstallVoiceStore(VoiceStore* store) { TheVoiceStore() = store; }
 

@@ -68,6 +68,7 @@ struct SpeechState {
   bool engineFaultReported = false;
   bool systemVoiceAnnounced = false;  // a box's text went through the system voice, not in use
   std::uint64_t speechCuts = 0;       // speech stopped before its end, by a key or a window
+  bool standingIn = false;            // the voice inside the program speaks for the unreachable service
 };
 
 SpeechState& State();
@@ -92,6 +93,10 @@ void ResetSpeechState();
 void SpeakAndWait(std::string_view text);
 void SpeakAsync(std::string_view text);
 void StopSpeech();
+// A key's echo text (the echo table's record): through the speech service without waiting (it may carry
+// its markup), or through the voice inside the program, waiting for its end; nothing when the echo
+// may not speak (the voice off, speech not ready).
+void SayEcho(std::string_view echo);
 // A message box's text, without waiting: through the engine in use when it is ready, else through the
 // other one, else not at all. Never fails: the box shows the text whatever the engines do.
 void Announce(std::string_view text);

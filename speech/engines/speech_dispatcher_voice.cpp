@@ -2,6 +2,8 @@
 
 #include <speech-dispatcher/libspeechd.h>
 
+#include <poll.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -30,6 +32,7 @@ struct SpeechDispatcherVoice::Shared {
   SystemVoiceEvents* events = nullptr;
   std::set<std::size_t> pending;  // messages sent whose end has not been reported
   std::string language;
+  std::chrono::steady_clock::time_point lastAttempt{};  // of connecting again after a loss
 };
 
 namespace {
@@ -58,6 +61,16 @@ void OnEvent(std::size_t message, std::size_t, SPDNotificationType type) {
       s->events->EndStream();
     }
   });
+}
+
+// Connects at once, without starting the service: used to come back after the service went away.
+// Null when it is not there (a missing socket fails at once).
+SPDConnection* ConnectNow(std::string& reason) {
+  char* error = nullptr;
+  SPDConnection* c = spd_open2("lunira", "main", nullptr, SPD_MODE_THREADED, nullptr, 0, &error);
+  reason = error ? error : "";
+  free(error);
+  return c;
 }
 
 std::string LanguageCode() {
@@ -142,7 +155,20 @@ SPDConnection* ConnectionOf(SpeechDispatcherVoice::Shared& s, std::string& reaso
     return nullptr;
   }
   SPDConnection* opened = nullptr;
-  {
+  if (s.lastAttempt != std::chrono::steady_clock::time_point{}) {
+    // The service went away after it had worked: tried again, not more than once a second.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - s.lastAttempt < std::chrono::seconds(1)) {
+      reason = unreachable;
+      return nullptr;
+    }
+    s.lastAttempt = now;
+    opened = ConnectNow(s.failure);
+    if (!opened) {
+      reason = unreachable + (s.failure.empty() ? std::string() : ": " + platform::Utf8ToCp1250(s.failure));
+      return nullptr;
+    }
+  } else {
     std::unique_lock lock(s.mutex);
     if (!s.finished.wait_until(lock, s.deadline, [&] { return s.connectDone; })) {
       reason = unreachable + ": no answer";
@@ -152,7 +178,8 @@ SPDConnection* ConnectionOf(SpeechDispatcherVoice::Shared& s, std::string& reaso
     s.opened = nullptr;
   }
   if (!opened) {
-    s.failed = true;
+    // Not there at the start: tried again later, as after a loss.
+    s.lastAttempt = std::chrono::steady_clock::now();
     reason = unreachable + (s.failure.empty() ? std::string() : ": " + platform::Utf8ToCp1250(s.failure));
     return nullptr;
   }
@@ -168,13 +195,39 @@ SPDConnection* ConnectionOf(SpeechDispatcherVoice::Shared& s, std::string& reaso
     return nullptr;
   }
   s.connection = opened;
+  s.language.clear();
   return opened;
+}
+
+bool SocketClosed(const SPDConnection& connection) {
+  pollfd watched{connection.socket, POLLRDHUP, 0};
+  return ::poll(&watched, 1, 0) > 0 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+// Forgets a connection the service has closed: what was under way ends for its waiters, and the
+// next use connects again.
+void DropLostConnection(SpeechDispatcherVoice::Shared& s) {
+  {
+    std::lock_guard lock(g_mutex);
+    g_current.reset();
+  }
+  spd_close(s.connection);
+  s.connection = nullptr;
+  s.lastAttempt = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+  const std::set<std::size_t> ended = std::move(s.pending);
+  s.pending.clear();
+  if (s.events) {
+    for (std::size_t i = 0; i < ended.size(); ++i) s.events->EndStream();
+  }
 }
 
 }  // namespace
 
+bool SpeechDispatcherVoice::ConnectionLost() { return m_shared->connection && SocketClosed(*m_shared->connection); }
+
 void SpeechDispatcherVoice::Speak(std::string_view cp1250_text, unsigned flags) {
   Shared& s = *m_shared;
+  if (s.connection && SocketClosed(*s.connection)) DropLostConnection(s);
   if (cp1250_text.empty() && !s.connection) return;  // a purge alone: nothing can be sounding
   const bool first_use = !s.connection;
   std::string reason;
@@ -197,7 +250,7 @@ void SpeechDispatcherVoice::Speak(std::string_view cp1250_text, unsigned flags) 
   } else {
     message = spd_say(s.connection, SPD_MESSAGE, utf8.c_str());
   }
-  if (message < 0) throw EngineError("The speech service (speech-dispatcher) refused the text");
+  if (message < 0) throw EngineError(resources::HostText(resources::HostTextId::SpeechServiceRefused));
   s.pending.insert(static_cast<std::size_t>(message));
 }
 

@@ -23,6 +23,9 @@ class SpeechDispatcherVoice final : public SystemVoice {
   // text is never sent. The output language follows the interface language. Throws EngineError, in the
   // interface language, when the service cannot be reached; a purge alone then does nothing.
   void Speak(std::string_view cp1250_text, unsigned flags) override;
+  // The service closed the connection (it ended or restarted). The next Speak reports the end of what
+  // was under way and connects again, at most once a second, until the service is back.
+  bool ConnectionLost() override;
 
   struct Shared;
 

@@ -29,12 +29,10 @@ boxes_seen=0
 run_variant() {
   local file=$1 what=$2 must=$3 boxes=0 status=0
   rm -f "$work/lunira.ini"
-  launch
+  launch LUNIRA_REPORT_READY=1
+  # Every box of the start-up is answered until the program says its start-up is over.
   for _ in $(seq 1 60); do
-    if [ -n "$(xdotool search --onlyvisible --name '^lunira - ' 2>/dev/null)" ] &&
-       [ -z "$(xdotool search --onlyvisible --name '^lunira$' 2>/dev/null)" ]; then
-      break
-    fi
+    grep -q '^ready: ' "$out/program.log" && break
     if [ -n "$(xdotool search --onlyvisible --name '^lunira$' 2>/dev/null)" ]; then
       boxes=$((boxes + 1))
       sleep 0.2
@@ -43,6 +41,7 @@ run_variant() {
     kill -0 "$app" 2>/dev/null || fail "$what: the program ended at start-up"
     sleep 0.2
   done
+  grep -q '^ready: ' "$out/program.log" || fail "$what: the start-up did not end"
   wid=$(find_window '^lunira - ' 20)
   [ -n "$wid" ] || fail "$what: no main window"
   # Every box named the damaged file.

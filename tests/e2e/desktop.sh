@@ -1,12 +1,12 @@
 # Sourced by the end-to-end scripts: a private X display and the window helpers they share.
 # The script that sources it sets `out` (where a failure's screenshot and the program's output go).
-# When the script ends, however it ends, what it started (`app`, `rec`, `watch`, `wm`, the X server) is
+# When the script ends, however it ends, what it started (`app`, `rec`, `watch`, `wm`, `service`, the X server) is
 # stopped and its folders (`work` and those in `to_remove`) are removed.
 
 to_remove=()
 cleanup() {
   kill -KILL "${app:-}" 2>/dev/null || true
-  kill "${rec:-}" "${watch:-}" "${wm:-}" "${xvfb:-}" 2>/dev/null || true
+  kill "${rec:-}" "${watch:-}" "${wm:-}" "${service:-}" "${xvfb:-}" 2>/dev/null || true
   # A test may have made a folder read-only (an installation).
   chmod -R u+w "${to_remove[@]}" 2>/dev/null || true
   rm -rf "${work:-}" "${to_remove[@]}"

@@ -9,7 +9,9 @@
 #   speaks the game;
 # - the voice window opened before the first Start keeps the saved voice and its values;
 # - a saved voice that is no longer installed is said once, and the game is heard in another voice;
-# - a menu opened during a game holds the game, and the line it cut is said again when it closes.
+# - a menu opened during a game holds the game, and the line it cut is said again when it closes;
+# - the speech service (chosen) ending in a game: the program's own voice says once that it stands in,
+#   the game goes on heard, and once the service is back it is given the game's texts again.
 #
 #   speaker_e2e.sh PROGRAM CLOSE_WINDOW DATA_DIR OUTPUT_DIR
 set -euo pipefail
@@ -194,4 +196,68 @@ since=$(said_count)
 xdotool key space
 wait_for_said "$since" 'chceš kódy?'
 end_program "a menu during a run holds it"
+
+# ---- the speech service goes away in a game and comes back ----
+# speech-dispatcher as scripts/with-audio starts it, on the same socket; its log at level 5 holds every
+# text it is given.
+service_folder=$(mktemp -d /tmp/lunira-speechd.XXXXXX)
+to_remove+=("$service_folder")
+start_service() {
+  speech-dispatcher -s -t 0 -l 5 -C "$XDG_RUNTIME_DIR/speechd-conf" -c unix_socket -S "${SPEECHD_ADDRESS#unix_socket:}" \
+    -L "$service_folder" -P "$service_folder/pid" >/dev/null 2>&1 &
+  service=$!
+  for _ in $(seq 1 50); do [ -S "${SPEECHD_ADDRESS#unix_socket:}" ] && return 0; sleep 0.1; done
+  fail "speech-dispatcher did not start again"
+}
+start '[voice]\nvoiceallowed=1\nSAPI5=1'
+main_window
+since=$(said_count)
+xdotool key ctrl+s
+wait_for_said "$since" 'chceš pravidlá?'
+since=$(said_count)
+xdotool key space
+wait_for_said "$since" 'chceš kódy?'
+# The service started for this test run ends while the game asks.
+first_service=$(cat "$XDG_RUNTIME_DIR/speechd.pid")
+kill "$first_service"
+for _ in $(seq 1 50); do kill -0 "$first_service" 2>/dev/null || break; sleep 0.1; done
+since=$(said_count)
+xdotool key space   # no codes: the game goes on, heard through the program's own voice
+wait_for_said "$since" 'kolko chceš striel?'
+wait_for_dialog
+notes=$(grep '^speech: ' "$out/program.log" | grep -c 'místo ní mluví hlas programu' || true)
+[ "$notes" = 1 ] || fail "the program's own voice standing in was said $notes times"
+grep -q '^lunira: .*místo ní mluví hlas programu' "$out/program.log" || fail "the stand-in was not written to standard error"
+[ -z "$(xdotool search --onlyvisible --name '^lunira$' 2>/dev/null)" ] || fail "a box for a service that went away"
+start_service
+since=$(said_count)
+xdotool type --delay 150 10
+xdotool key Return
+wait_for_said "$since" 'striel.'
+xdotool key space   # ends the game at the first shot
+wait_for_said "$since" 'chceš hrať ďalej?'
+xdotool key space   # no more games
+wait_for_said "$since" 'hotovo'
+grep -q 'DATA:|.*chceš hrať ďalej?' "$service_folder"/speech-dispatcher.log ||
+  fail "the service, back, was not given the game's texts"
+# Start works and speaks afterwards. "hotovo" is reported as it is handed to the voice, and the run
+# ends when it has been said: a Start pressed before that only cuts it, so Start is pressed until a
+# game begins.
+started=0
+for _ in 1 2 3 4 5; do
+  since=$(said_count)
+  xdotool key ctrl+s
+  for _ in $(seq 1 30); do
+    if grep '^speech: ' "$out/program.log" | tail -n +$((since + 1)) | grep -qF 'chceš pravidlá?'; then
+      started=1
+      break 2
+    fi
+    sleep 0.1
+  done
+done
+[ "$started" = 1 ] || fail "Start did not begin a game after the service came back"
+end_program "the speech service gone in a game and back"
+kill "$service" 2>/dev/null || true
+wait "$service" 2>/dev/null || true
+service=""
 echo "speaker_e2e: passed"

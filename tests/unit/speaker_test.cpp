@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/services.h"
+#include "resources/host_texts.h"
+#include "resources/language_texts.h"
 #include "speech/echo_key.h"
 #include "speech/speech_layer.h"
 #include "speech/voice_store.h"
@@ -111,12 +113,16 @@ constexpr Chosen InProgram = Chosen::VoiceMode, Service = Chosen::SystemVoice;
 
 TEST_F(Speaker, EveryEntryPointAsksOneTableOfRules) {
   const Row rows[] = {
-      // The game's texts: the chosen engine; the voice off silences both.
+      // The game's texts: the chosen engine; the voice off silences both; the program's voice stands in
+      // for a service that cannot be reached.
       {"program", InProgram, On, Ready, Exists, Exists, Works, Heard::VoiceMode},
       {"program", InProgram, Off, Ready, Exists, Exists, Works, Heard::Nobody},
       {"program", Service, On, Ready, Exists, Exists, Works, Heard::SystemVoice},
       {"program", Service, Off, Ready, Exists, Exists, Works, Heard::Nobody},
-      {"program", Service, On, Ready, Exists, Missing, Works, Heard::Error},
+      {"program", Service, On, Ready, Exists, Missing, Works, Heard::VoiceMode},
+      {"program", Service, On, Ready, Exists, Exists, Fails, Heard::VoiceMode},
+      {"program", Service, On, Ready, Missing, Missing, Works, Heard::Error},
+      {"program", Service, On, Ready, Missing, Exists, Fails, Heard::Error},
       // The key echo: only once speech is ready, and never with the voice off.
       {"echo", InProgram, On, Ready, Exists, Exists, Works, Heard::VoiceMode},
       {"echo", InProgram, On, NotReady, Exists, Exists, Works, Heard::Nobody},
@@ -148,6 +154,32 @@ TEST_F(Speaker, EveryEntryPointAsksOneTableOfRules) {
     Arrange(row);
     EXPECT_STREQ(Name(Say(row.entry)), Name(row.heard));
   }
+}
+
+// The speech service gone: the program's own voice says so once and speaks the game's texts; once
+// the service answers again, it speaks them again.
+TEST_F(Speaker, TheProgramsVoiceStandsInForAnUnreachableServiceAndSaysSoOnce) {
+  Arrange({"program", Service, On, Ready, Exists, Exists, Fails, Heard::VoiceMode});
+  resources::LanguageBase = resources::kEnglish;
+  testing::internal::CaptureStderr();
+  speech::SpeakAsync("one");
+  speech::SpeakAsync("two");
+  const std::string errors = testing::internal::GetCapturedStderr();
+  const std::string note = resources::HostText(resources::HostTextId::VoiceModeSpeaksInstead);
+  const auto said = [this] {
+    CallLog texts;
+    for (const std::string& call : log) {
+      if (call.rfind("TextData(", 0) == 0 || call.rfind("Speak(", 0) == 0) texts.push_back(call);
+    }
+    return texts;
+  };
+  EXPECT_EQ(said(), (CallLog{"TextData(" + note + ")", "TextData(one)", "TextData(two)"}));
+  EXPECT_NE(errors.find("lunira: " + note), std::string::npos) << errors;
+  static_cast<fakes::FakeSystemVoice&>(*speech::State().systemVoice).failure.clear();
+  log.clear();
+  speech::SpeakAsync("three");
+  EXPECT_EQ(said(), CallLog{"Speak(three,1)"});
+  resources::ResetLanguageState();
 }
 
 // The voice store as the settings file would answer.
