@@ -6,7 +6,7 @@
 #   plays on the silent device and its waits end);
 # - espeak-ng's data missing: espeak-ng's own words, and the desktop's speech service speaks instead;
 # - the system voice chosen but the speech service unreachable: no box and no wait at start; Start
-#   says the service cannot be reached;
+#   says (once, in the program's own voice) that the service cannot be reached, and the game goes on;
 # - the module with the sound device and the engines missing (the executable copied alone): one box
 #   names the file and where it was looked for, and a game goes on silently;
 # - the offscreen platform: the program starts, and SIGTERM ends it with its memory image saved.
@@ -89,8 +89,10 @@ end_cleanly "espeak-ng data missing"
 start $'[voice]\nSAPI5=1' SPEECHD_ADDRESS=inet_socket:127.0.0.1:9
 main_window
 [ -z "$(find_window '^lunira$' 20)" ] || fail "a box at start-up although nothing was spoken yet"
-xdotool key ctrl+s
-answer_box "speech-dispatcher"
+# The program's own voice says once that it stands in for the service, and the game goes on.
+first_questions
+grep -q '^lunira: .*speech-dispatcher' "$out/program.log" || fail "nothing said about the unreachable service"
+[ -z "$(find_window '^lunira$' 10)" ] || fail "a box for the unreachable service"
 end_cleanly "speech service unreachable"
 
 mv "$work/lunira-engines.so" "$work/lunira-engines.so.away"
