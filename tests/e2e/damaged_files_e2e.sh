@@ -15,11 +15,12 @@ out=$4
 mkdir -p "$out"
 
 source "$(dirname "$0")/desktop.sh"
+seed_random   # the memory image's bytes
 make_work_folder "$program" "$data"
 originals=$(mktemp -d /tmp/lunira-originals.XXXXXX)
 to_remove+=("$originals")
 cp "$data"/sounds.dat "$data"/czech.ebt "$data"/czech.eky "$originals"/
-head -c 65536 /dev/urandom >"$originals/ram.dat"
+seeded_bytes 65536 >"$originals/ram.dat"
 export SDL_AUDIODRIVER=dummy SPEECHD_ADDRESS=inet_socket:127.0.0.1:9
 start_display
 

@@ -44,6 +44,12 @@ seed_random() {
   echo "$(basename "$0" .sh): seed $seed (LUNIRA_TEST_SEED=$seed replays it)"
 }
 
+# `count` bytes made from the seed (after seed_random): a random file the same seed makes again.
+seeded_bytes() {
+  python3 -c 'import random, sys; random.seed(int(sys.argv[1])); sys.stdout.buffer.write(random.randbytes(int(sys.argv[2])))' \
+    "$seed" "$1"
+}
+
 # How the program (`app`) ended, once it has: its exit status or the signal that ended it. Only in the
 # script's own shell (it reaps the process).
 how_it_ended() {
@@ -174,6 +180,63 @@ answer_shots_until_said_report() {
     fi
   done
   fail "no report after $shots shots"
+}
+
+# Starts the program afresh in the work folder: no settings file unless `settings` is given (printf's
+# %b escapes, so '\n' ends a line), no memory image, with the environment given.
+start_afresh() {
+  local settings=$1
+  shift
+  rm -f "$work/lunira.ini" "$work/ram.dat"
+  [ -n "$settings" ] && printf '%b\n' "$settings" >"$work/lunira.ini"
+  launch "$@"
+}
+# Sets `wid` to the main window and gives it the keys.
+main_window() {
+  wid=$(find_window '^lunira - ' 100)
+  [ -n "$wid" ] || fail "no main window"
+  xdotool windowactivate --sync "$wid" 2>/dev/null || true
+  xdotool windowfocus --sync "$wid" 2>/dev/null || true
+}
+# Waits for a box (a window named as the program) whose text, on standard error, holds `text`, and
+# closes it with Enter. With `said`, the program's speech report must show the text said while the box
+# is up (LUNIRA_REPORT_SPEECH).
+answer_box() {
+  local text=$1 check=${2:-} box
+  box=$(find_window '^lunira$' 200)
+  [ -n "$box" ] || fail "no box for '$text'"
+  grep -q "^lunira: .*$text" "$out/program.log" || fail "standard error does not hold '$text'"
+  [ "$check" = said ] && wait_for_said 0 "$text"
+  xdotool windowfocus --sync "$box" 2>/dev/null || true
+  xdotool key Return
+  for _ in $(seq 1 50); do
+    [ -z "$(xdotool search --onlyvisible --name '^lunira$' 2>/dev/null)" ] && return 0
+    sleep 0.1
+  done
+  fail "Enter did not close the box for '$text'"
+}
+# Closes the main window (`close_window` is the helper that clicks its close box) and checks that the
+# program ends with status 0 and leaves its memory image whole.
+end_by_close_box() {
+  local what=$1 status=0
+  "$close_window" "$wid"
+  for _ in $(seq 1 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$app" 2>/dev/null && fail "$what: the program did not end"
+  wait "$app" || status=$?
+  [ "$status" = 0 ] || fail "$what: exit status $status"
+  [ "$(stat -c %s "$work/ram.dat" 2>/dev/null)" = 65536 ] || fail "$what: no memory image"
+  echo "$(basename "$0" .sh): $what: passed"
+}
+# For a program launched with LUNIRA_REPORT_SPEECH=1: Ctrl+S starts a game and Space answers no to the
+# rules, each step once it is said; returns as the codes question is said.
+said_game_to_codes_question() {
+  local since
+  since=$(said_count)
+  xdotool key ctrl+s
+  wait_for_said "$since" 'chceš pravidlá?'
+  since=$(said_count)
+  xdotool key space
+  wait_for_said "$since" 'chceš kódy?'
 }
 
 # Waits for the game's input dialog.

@@ -20,6 +20,7 @@ out=$4
 rounds=${5:-20}
 mkdir -p "$out"
 source "$(dirname "$0")/desktop.sh"
+seed_random   # the pauses and the choices below
 make_work_folder "$program" "$data"
 start_display
 
@@ -33,7 +34,7 @@ start_program() {
   inotifywait -q -m -e moved_to -e close_write --format '%e %f' "$work" >"$out/writes.log" 2>/dev/null &
   watch=$!
   sleep 0.2
-  launch
+  launch LUNIRA_REPORT_SPEECH=1
   wid=$(find_window '^lunira - ' 100)
   [ -n "$wid" ] || fail "no main window"
   xdotool windowactivate --sync "$wid" 2>/dev/null || true
@@ -59,18 +60,27 @@ expect_clean_end() {
   return 0
 }
 
-close_while_title_is_spoken() {
+# The voice window opened and closed with Esc, which then says the main window's title: returns as
+# the title is handed to the voice.
+voice_window_then_title() {
+  local since
+  since=$(said_count)
   xdotool key ctrl+h
-  sleep 1.5
+  wait_for_said "$since" 'Nastavení hlasu'
+  since=$(said_count)
   xdotool key Escape
-  sleep "$(pause_between 0.4 0.8)"
+  wait_for_said "$since" 'lunira - '
+}
+
+close_while_title_is_spoken() {
+  voice_window_then_title
+  sleep "$(pause_between 0 0.4)"
   "$close_window" "$wid"
 }
 
 # A desktop's logout: SIGTERM ends the program as the close box does, during a run or not.
 terminate_during_speech() {
-  if [ $((RANDOM % 2)) = 0 ]; then xdotool key ctrl+s; else xdotool key ctrl+h; sleep 1.5; xdotool key Escape; fi
-  sleep "$(pause_between 0.4 0.8)"
+  if [ $((RANDOM % 2)) = 0 ]; then xdotool key ctrl+s; sleep "$(pause_between 0.4 0.8)"; else voice_window_then_title; fi
   kill -TERM "$app"
 }
 

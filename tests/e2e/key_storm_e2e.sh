@@ -66,12 +66,8 @@ check_alive() {
 
 # One game played through first, so that what a game allocates once is in the baseline. Each step
 # waits for what the program says.
+said_game_to_codes_question
 since=$(said_count)
-xdotool key ctrl+s
-wait_for_said "$since" 'chceš pravidlá?'
-since=$(said_count)
-xdotool key space
-wait_for_said "$since" 'chceš kódy?'
 xdotool key space
 wait_for_dialog
 wait_for_said "$since" 'kolko chceš striel?'

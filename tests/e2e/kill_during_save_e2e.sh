@@ -15,10 +15,11 @@ rounds=${4:-200}
 mkdir -p "$out"
 
 source "$(dirname "$0")/desktop.sh"
+seed_random   # the memory image and the moments of the kills
 make_work_folder "$program" "$data"
 
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy SPEECHD_ADDRESS=inet_socket:127.0.0.1:9
-head -c 65536 /dev/urandom >"$out/ram.original"
+seeded_bytes 65536 >"$out/ram.original"
 cp "$out/ram.original" "$work/ram.dat"
 
 # A random pause of 0 to `max_ms` milliseconds.

@@ -26,34 +26,6 @@ empty_folder=$(mktemp -d /tmp/lunira-empty.XXXXXX)
 to_remove+=("$empty_folder")
 start_display
 
-# Starts the program afresh (no settings file unless `settings` is given) with the environment given.
-start() {
-  local settings=$1
-  shift
-  rm -f "$work/lunira.ini" "$work/ram.dat"
-  [ -n "$settings" ] && printf '%s\n' "$settings" >"$work/lunira.ini"
-  launch "$@"
-}
-# Answers the error box (a window named as the program) with Enter, after checking what it said.
-answer_box() {
-  local said=$1 box
-  box=$(find_window '^lunira$' 150)
-  [ -n "$box" ] || fail "no error box for '$said'"
-  grep -q "^lunira: .*$said" "$out/program.log" || fail "standard error does not hold '$said'"
-  xdotool windowfocus --sync "$box" 2>/dev/null || true
-  xdotool key Return
-  for _ in $(seq 1 50); do
-    [ -z "$(xdotool search --onlyvisible --name '^lunira$' 2>/dev/null)" ] && return 0
-    sleep 0.1
-  done
-  fail "Enter did not close the box for '$said'"
-}
-main_window() {
-  wid=$(find_window '^lunira - ' 100)
-  [ -n "$wid" ] || fail "no main window"
-  xdotool windowactivate --sync "$wid" 2>/dev/null || true
-  xdotool windowfocus --sync "$wid" 2>/dev/null || true
-}
 # The first two questions of a game, each answered with Space once it is on the screen: the second
 # comes only when the first one's speech has ended.
 first_questions() {
@@ -62,46 +34,36 @@ first_questions() {
   xdotool key space
   wait_for_text 'chceš kódy?'
 }
-end_cleanly() {
-  local way=$1 status=0
-  "$close_window" "$wid"
-  for _ in $(seq 1 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$app" 2>/dev/null && fail "$way: the program did not end"
-  wait "$app" || status=$?
-  [ "$status" = 0 ] || fail "$way: exit status $status"
-  [ "$(stat -c %s "$work/ram.dat" 2>/dev/null)" = 65536 ] || fail "$way: no memory image"
-  echo "missing_pieces_e2e: $way: passed"
-}
 
-start "" SDL_AUDIODRIVER=nosuchdriver
+start_afresh "" SDL_AUDIODRIVER=nosuchdriver
 answer_box "Cannot start the sound output"
 main_window
 grep -q 'voiceallowed=1' "$work/lunira.ini" || fail "no audio device wrote voiceallowed=0"
 first_questions
-end_cleanly "no audio device"
+end_by_close_box "no audio device"
 
-start "" ESPEAK_DATA_PATH="$empty_folder"
+start_afresh "" ESPEAK_DATA_PATH="$empty_folder"
 answer_box "espeak-ng could not start"
 main_window
 first_questions
-end_cleanly "espeak-ng data missing"
+end_by_close_box "espeak-ng data missing"
 
-start $'[voice]\nSAPI5=1' SPEECHD_ADDRESS=inet_socket:127.0.0.1:9
+start_afresh '[voice]\nSAPI5=1' SPEECHD_ADDRESS=inet_socket:127.0.0.1:9
 main_window
 [ -z "$(find_window '^lunira$' 20)" ] || fail "a box at start-up although nothing was spoken yet"
 # The program's own voice says once that it stands in for the service, and the game goes on.
 first_questions
 grep -q '^lunira: .*speech-dispatcher' "$out/program.log" || fail "nothing said about the unreachable service"
 [ -z "$(find_window '^lunira$' 10)" ] || fail "a box for the unreachable service"
-end_cleanly "speech service unreachable"
+end_by_close_box "speech service unreachable"
 
 mv "$work/lunira-engines.so" "$work/lunira-engines.so.away"
-start ""
+start_afresh ""
 answer_box "Cannot find lunira-engines.so in $work or in "
 main_window
 [ -z "$(find_window '^lunira$' 20)" ] || fail "more than one box for the missing module"
 first_questions
-end_cleanly "the engines' module missing"
+end_by_close_box "the engines' module missing"
 mv "$work/lunira-engines.so.away" "$work/lunira-engines.so"
 
 rm -f "$work/ram.dat"

@@ -28,45 +28,11 @@ empty_folder=$(mktemp -d /tmp/lunira-empty.XXXXXX)
 to_remove+=("$empty_folder")
 start_display
 
-# Starts the program with the settings file given (none when empty) and the environment given.
+# Starts the program afresh with its speech report on.
 start() {
   local settings=$1
   shift
-  rm -f "$work/lunira.ini" "$work/ram.dat"
-  [ -n "$settings" ] && printf '%b\n' "$settings" >"$work/lunira.ini"
-  launch LUNIRA_REPORT_SPEECH=1 "$@"
-}
-main_window() {
-  wid=$(find_window '^lunira - ' 100)
-  [ -n "$wid" ] || fail "no main window"
-  xdotool windowactivate --sync "$wid" 2>/dev/null || true
-  xdotool windowfocus --sync "$wid" 2>/dev/null || true
-}
-# Waits for the box (a window named as the program) whose text holds `text`, checks that it is said
-# while it is up, and closes it with Enter.
-box_is_said() {
-  local text=$1 box
-  box=$(find_window '^lunira$' 200)
-  [ -n "$box" ] || fail "no box for '$text'"
-  grep -q "^lunira: .*$text" "$out/program.log" || fail "standard error does not hold '$text'"
-  wait_for_said 0 "$text"
-  xdotool windowfocus --sync "$box" 2>/dev/null || true
-  xdotool key Return
-  for _ in $(seq 1 50); do
-    [ -z "$(xdotool search --onlyvisible --name '^lunira$' 2>/dev/null)" ] && return 0
-    sleep 0.1
-  done
-  fail "Enter did not close the box for '$text'"
-}
-# Closes the main window and waits for the program to end with status 0.
-end_program() {
-  local what=$1 status=0
-  "$close_window" "$wid"
-  for _ in $(seq 1 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$app" 2>/dev/null && fail "$what: the program did not end"
-  wait "$app" || status=$?
-  [ "$status" = 0 ] || fail "$what: exit status $status"
-  echo "speaker_e2e: $what: passed"
+  start_afresh "$settings" LUNIRA_REPORT_SPEECH=1 "$@"
 }
 # Waits until the window named `title` is up, then closes it with Esc and waits until it is gone.
 close_with_escape() {
@@ -86,9 +52,9 @@ startup_box() {
   local what=$1 text=$2 settings=$3
   shift 3
   start "$settings" "$@"
-  box_is_said "$text"
+  answer_box "$text" said
   main_window
-  end_program "box said: $what"
+  end_by_close_box "box said: $what"
   cp "$data"/czech.ebt "$work"/
 }
 : >"$work/czech.ebt"
@@ -134,14 +100,14 @@ for row in "the program's voice|[voice]\nvoiceallowed=0" "the speech service|[vo
   journey
   said=$(grep -c '^speech: ' "$out/program.log" || true)
   [ "$said" = 0 ] || fail "the voice off, $what chosen: $said texts said: $(grep '^speech: ' "$out/program.log" | head -3 | tr '\n' '|')"
-  end_program "the voice off, $what chosen: nothing said"
+  end_by_close_box "the voice off, $what chosen: nothing said"
 done
 
 # ---- a first start without espeak-ng's data does not silence the next ----
 start "" ESPEAK_DATA_PATH="$empty_folder"
-box_is_said "espeak-ng"
+answer_box "espeak-ng" said
 main_window
-end_program "first start without espeak-ng's data"
+end_by_close_box "first start without espeak-ng's data"
 grep -q 'voiceallowed=1' "$work/lunira.ini" || fail "the first start without espeak-ng's data turned the voice off"
 rm -f "$work/ram.dat"
 launch LUNIRA_REPORT_SPEECH=1   # the same settings file, espeak-ng's data back
@@ -149,7 +115,7 @@ main_window
 since=$(said_count)
 xdotool key ctrl+s
 wait_for_said "$since" 'chceš pravidlá?'
-end_program "the next start, with espeak-ng's data, speaks the game"
+end_by_close_box "the next start, with espeak-ng's data, speaks the game"
 
 # ---- the voice window before the first Start keeps the saved voice ----
 start '[voice]\nvoiceallowed=1\n[Voice]\nperson=Slovak\npitch=70\nspeed=260\nvolume=200'
@@ -161,14 +127,14 @@ close_with_escape "Nastavení hlasu"
 for key in person=Slovak pitch=70 speed=260 volume=200; do
   grep -qi "^$key\$" "$work/lunira.ini" || fail "the voice window before the first Start lost $key: $(tr '\n' ' ' <"$work/lunira.ini")"
 done
-end_program "the voice window before the first Start keeps the saved voice"
+end_by_close_box "the voice window before the first Start keeps the saved voice"
 
 # ---- a saved voice that is not installed ----
 start '[voice]\nvoiceallowed=1\n[Voice]\nperson=Nosuchvoice\npitch=50\nspeed=175\nvolume=200'
 main_window
 since=$(said_count)
 xdotool key ctrl+s
-box_is_said "Nosuchvoice"
+answer_box "Nosuchvoice" said
 main_window
 wait_for_said "$since" 'chceš pravidlá?'
 xdotool key space
@@ -176,7 +142,7 @@ wait_for_said "$since" 'chceš kódy?'
 notes=$(grep '^speech: ' "$out/program.log" | grep -c 'Nosuchvoice' || true)
 [ "$notes" = 1 ] || fail "the missing voice was said $notes times"
 grep -qi '^person=Nosuchvoice$' "$work/lunira.ini" || fail "the saved name was not kept"
-end_program "a saved voice that is not installed"
+end_by_close_box "a saved voice that is not installed"
 
 # ---- a menu opened during a run holds the run, and the line it cut is said again ----
 start ""
@@ -195,7 +161,7 @@ grep '^speech: ' "$out/program.log" | tail -n +$((since + 1)) | head -1 | grep -
 since=$(said_count)
 xdotool key space
 wait_for_said "$since" 'chceš kódy?'
-end_program "a menu during a run holds it"
+end_by_close_box "a menu during a run holds it"
 
 # ---- the speech service goes away in a game and comes back ----
 # speech-dispatcher as scripts/with-audio starts it, on the same socket; its log at level 5 holds every
@@ -211,12 +177,7 @@ start_service() {
 }
 start '[voice]\nvoiceallowed=1\nSAPI5=1'
 main_window
-since=$(said_count)
-xdotool key ctrl+s
-wait_for_said "$since" 'chceš pravidlá?'
-since=$(said_count)
-xdotool key space
-wait_for_said "$since" 'chceš kódy?'
+said_game_to_codes_question
 # The service started for this test run ends while the game asks.
 first_service=$(cat "$XDG_RUNTIME_DIR/speechd.pid")
 kill "$first_service"
@@ -256,7 +217,7 @@ for _ in 1 2 3 4 5; do
   done
 done
 [ "$started" = 1 ] || fail "Start did not begin a game after the service came back"
-end_program "the speech service gone in a game and back"
+end_by_close_box "the speech service gone in a game and back"
 kill "$service" 2>/dev/null || true
 wait "$service" 2>/dev/null || true
 service=""
