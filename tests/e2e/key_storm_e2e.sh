@@ -148,6 +148,11 @@ settle() {
     elif screen_text | grep -v '^ *$' | tail -1 | grep -q 'hotovo\|ready'; then
       settled=1
       break
+    elif grep -qi '^braillekeys=1' "$work/lunira.ini" 2>/dev/null; then
+      # The game's questions are answered with a typed Space: the Braille keyboard the storm left on
+      # goes off first (the settings file says its state).
+      echo "key_storm_e2e: the Braille keyboard is on ($1): Ctrl+B turns it off"
+      xdotool key ctrl+b
     else
       xdotool key space
     fi
