@@ -141,6 +141,9 @@ screen_text() {
     fail "the program has ended"
   fi
   eval "$geometry"
+  # A click first drops the last selection: a press inside a selection would start dragging it. It is
+  # made where the selection ends, so that it and the press are no double click.
+  xdotool mousemove $((X + WIDTH - 30)) $((Y + HEIGHT - 20)) click 1
   xdotool mousemove $((X + 6)) $((Y + 26)) mousedown 1 mousemove $((X + WIDTH - 30)) $((Y + HEIGHT - 20)) mouseup 1
   sleep 0.3
   xclip -o -selection primary 2>/dev/null || true

@@ -170,9 +170,9 @@ xdotool windowactivate --sync "$wid" 2>/dev/null || true
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
 parec --raw --format=s16le --channels=1 --rate=48000 --latency-msec=10 >"$out/greeting.raw" &
 rec=$!
-before=$(screen_text | grep -c 'chceš pravidlá?' || true)
+since=$(said_count)
 xdotool key ctrl+s
-wait_for_text 'chceš pravidlá?' $((before + 1))
+wait_for_said "$since" 'chceš pravidlá?'
 sleep 3
 kill "$rec" 2>/dev/null || true
 wait "$rec" 2>/dev/null || true
