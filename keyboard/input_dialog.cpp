@@ -15,6 +15,7 @@
 #include "platform/qt/qt_services.h"
 #include "resources/language_texts.h"
 #include "speech/speech_layer.h"
+#include "speech/spoken_window.h"
 
 namespace keyboard {
 
@@ -40,6 +41,38 @@ bool IsDialogKey(const QKeyEvent& event) {
 bool IsReturnOfFocus(Qt::FocusReason reason) {
   return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
 }
+
+// The input line's rules: it opens silent, as the program's prompt has just been said and must not be
+// cut; a control entered later cuts what is being said and says the edit box's line or the button's
+// caption, waiting for its end; focus that comes back with the window is no entry. Its keys speak by
+// the input line's own rules.
+class InputDialogRules final : public speech::WindowRules {
+ public:
+  InputDialogRules(InputDialogState& state, const QLineEdit& edit) : m_state(state), m_edit(edit) {}
+
+  std::vector<std::string> opening(const QWidget&, const QWidget*) override {
+    m_state.AnnounceEntry = true;
+    return {};
+  }
+  bool saysFocus(const QWidget&, int reason) override {
+    return m_state.AnnounceEntry && !IsReturnOfFocus(static_cast<Qt::FocusReason>(reason));
+  }
+  std::string control(const QWidget& control) override {
+    if (&control == &m_edit) return SpokenLine(platform::FromQString(m_edit.text()));
+    if (const auto* button = qobject_cast<const QPushButton*>(&control)) return platform::SpokenCaption(button->text());
+    return {};
+  }
+  std::string value(const QWidget&) override { return {}; }
+  void say(std::string_view text) override {
+    speech::StopSpeech();
+    speech::SpeakAndWait(text);
+  }
+  bool keysCutSpeech() const override { return false; }
+
+ private:
+  InputDialogState& m_state;
+  const QLineEdit& m_edit;
+};
 
 }  // namespace
 
@@ -113,6 +146,7 @@ TForm2::TForm2(const platform::KeyState& held, QWidget* parent)
     control->installEventFilter(this);
   }
   FormCreate();
+  new speech::SpokenWindow(*this, std::make_unique<InputDialogRules>(m_state, *inputedit));
 }
 
 TForm2::~TForm2() = default;
@@ -172,11 +206,8 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event) {
   if (type == QEvent::FocusIn) {
     const bool entry = m_firstFocusPending || !IsReturnOfFocus(static_cast<QFocusEvent*>(event)->reason());
     m_firstFocusPending = false;
-    if (entry) {
-      if (watched == inputedit) inputeditEnter();
-      if (watched == Enterbitbtn) EnterbitbtnEnter();
-      if (watched == exitprogrambtn) exitprogrambtnEnter();
-    }
+    // A prefix typed before the edit box was left does not act on what is typed after coming back.
+    if (entry && watched == inputedit) Keys().ActivePrefix.clear();
   } else if (watched == inputedit && !m_delivering && (type == QEvent::KeyPress || type == QEvent::KeyRelease)) {
     auto& key = static_cast<QKeyEvent&>(*event);
     if (!IsDialogKey(key)) {
@@ -221,27 +252,6 @@ bool TForm2::editKeyPress(QKeyEvent& event) {
   speech.swap(m_heldSpeech);
   for (auto& say_it : speech) say_it();
   return true;
-}
-
-void TForm2::inputeditEnter() {
-  Keys().ActivePrefix.clear();
-  if (!m_state.AnnounceEntry) {
-    // Just shown: the caller's spoken prompt must not be cut off.
-    m_state.AnnounceEntry = true;
-    return;
-  }
-  speech::StopSpeech();
-  speech::SpeakAndWait(SpokenLine(text()));
-}
-
-void TForm2::EnterbitbtnEnter() { announceButton(*Enterbitbtn); }
-
-void TForm2::exitprogrambtnEnter() { announceButton(*exitprogrambtn); }
-
-void TForm2::announceButton(const QPushButton& button) {
-  speech::StopSpeech();
-  m_state.AnnounceEntry = true;
-  speech::SpeakAndWait(platform::SpokenCaption(button.text()));
 }
 
 void TForm2::exitprogrambtnClick() {

@@ -56,22 +56,18 @@ class TForm2 final : public QDialog, public runtime::InputDialogSeam {  // presc
  private:
   void FormCreate();
   void FormClose();
-  void inputeditEnter();
-  void EnterbitbtnEnter();
-  void exitprogrambtnEnter();
   void exitprogrambtnClick();
 
   // Key press in the edit box, before the edit box acts: the key logic first, then the box, then what
   // the logic said. Always true: the box has seen the key already when it was to see it.
   bool editKeyPress(QKeyEvent& event);
-  void announceButton(const QPushButton& button);
 
   // The edit box as the key logic sees it.
   class EditBox;
 
   const platform::KeyState& m_held;
   InputDialogState m_state;
-  // The first focus after showing is an entry whatever its reason; later window activations are not.
+  // The first focus after showing enters the edit box whatever its reason; later window activations do not.
   bool m_firstFocusPending = false;
   // While a key press is being handled, what it says waits until the edit box has acted on the key:
   // a wait for speech lets the next key in, and it must not be typed before this one.

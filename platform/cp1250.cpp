@@ -128,4 +128,30 @@ std::string Utf8ToCp1250(std::string_view utf8) {
   return out;
 }
 
+namespace {
+
+// The small letter of a capital among the code page's letters (Basic Latin, Latin-1 Supplement and
+// Latin Extended-A, where capital and small sit side by side); any other code point stays.
+char32_t SmallLetter(char32_t c) {
+  if (c >= U'A' && c <= U'Z') return c + 0x20;
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
+  const bool even = c % 2 == 0;
+  if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return even ? c + 1 : c;
+  if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return even ? c : c + 1;
+  return c;
+}
+
+}  // namespace
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (SmallLetter(Cp1250ToCodePoint(static_cast<unsigned char>(a[i]))) !=
+        SmallLetter(Cp1250ToCodePoint(static_cast<unsigned char>(b[i])))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace platform

@@ -21,4 +21,8 @@ char32_t Cp1250ToCodePoint(unsigned char byte);
 // The Windows-1250 byte for a code point; false when the code page cannot hold it.
 bool CodePointToCp1250(char32_t code_point, unsigned char& byte);
 
+// Whether two Windows-1250 texts are the same letters in any case ("ŠTĚPÁN" and "štěpán"): each
+// letter of the code page is folded to its small form.
+bool SameIgnoringCase(std::string_view a, std::string_view b);
+
 }  // namespace platform

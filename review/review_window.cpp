@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "keyboard/input_keys.h"
 #include "platform/busy_scope.h"
@@ -24,6 +26,7 @@
 #include "runtime/tones.h"
 #include "speech/echo_key.h"
 #include "speech/speech_layer.h"
+#include "speech/spoken_window.h"
 
 namespace review {
 
@@ -54,6 +57,19 @@ bool IsWordMove(int virtual_key, platform::Modifiers modifiers) {
   const bool arrow = virtual_key == platform::vk::kLeft || virtual_key == platform::vk::kRight;
   return arrow && modifiers.ctrl && !modifiers.alt;
 }
+
+// The review's rules: it says its caption as it opens, after the tones and without cutting them; the
+// text in focus says nothing of itself, as its keys say the line, word or character they reach and
+// cut speech by the review's own rule.
+class ReviewRules final : public speech::WindowRules {
+ public:
+  std::vector<std::string> opening(const QWidget&, const QWidget*) override {
+    return {resources::LocalString(TextId::ScreenCaption)};
+  }
+  bool saysFocus(const QWidget&, int) override { return false; }
+  void say(std::string_view text) override { speech::SpeakAsync(text); }
+  bool keysCutSpeech() const override { return false; }
+};
 
 }  // namespace
 
@@ -86,6 +102,7 @@ TForm6::TForm6(QWidget* parent)
   setFocusProxy(virtualscrmemo);
   FormCreate();
   setScreenText({});
+  new speech::SpokenWindow(*this, std::make_unique<ReviewRules>());
 }
 
 void TForm6::FormCreate() {
@@ -232,7 +249,6 @@ void ShowScreenReview(TForm6& window) {
   window.virtualscrmemo->setFocus();
   window.setScreenText(runtime::Machine().screenLines);
   PlayReviewTones();
-  speech::SpeakAsync(resources::LocalString(TextId::ScreenCaption));
   // Every way of closing (Esc, the button, the close box) gives the Cancel result.
   if (window.exec() == QDialog::Rejected) {
     PlayReviewTones();

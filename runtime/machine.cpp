@@ -21,6 +21,7 @@ void ResetMachineState() {
   m.ToneActive = false;
   m.LastRandom = 0;
   m.Ram.fill(0);
+  m.RamFileTaken = false;
   m.ReturnStack.clear();
   m.ReturnPoint = 0;
   m.ProgramStarted = false;

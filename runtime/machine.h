@@ -47,6 +47,9 @@ struct MachineState {
   bool ToneActive = false;
   double LastRandom = 0;
   std::array<std::uint8_t, kRamSize> Ram{};
+  // The memory image's file was read whole, or held nothing to lose (none, or empty): only then is
+  // Ram saved over it at the end.
+  bool RamFileTaken = false;
   std::forward_list<std::int32_t> ReturnStack;  // head = top
   std::int32_t ReturnPoint = 0;
   bool ProgramStarted = false;

@@ -25,9 +25,13 @@ const std::filesystem::path& RamFile() { return platform::Places().ramFile; }
 
 void LoadRam() {
   const std::filesystem::path& ram_file = RamFile();
+  Machine().RamFileTaken = false;
   std::error_code ec;
   const bool exists = std::filesystem::exists(ram_file, ec);
-  if (!exists) return;
+  if (!exists && !ec) {
+    Machine().RamFileTaken = true;
+    return;
+  }
   if (std::filesystem::is_directory(ram_file, ec)) {
     throw platform::IoError(FileError(resources::HostTextId::CannotReadFile, ram_file,
                                       std::make_error_code(std::errc::is_a_directory)));
@@ -44,6 +48,8 @@ void LoadRam() {
   std::uint64_t count = size % kRamSize;
   if (count == 0) count = kRamSize;
   if (count > size) {
+    // An empty file holds nothing a new image could overwrite.
+    Machine().RamFileTaken = size == 0;
     throw platform::IoError("Read beyond end of file '" + ram_file.string() + "'");
   }
   std::array<std::uint8_t, kRamSize> bytes{};
@@ -52,6 +58,7 @@ void LoadRam() {
     throw platform::IoError("Read beyond end of file '" + ram_file.string() + "'");
   }
   std::copy_n(bytes.begin(), count, Machine().Ram.begin());
+  Machine().RamFileTaken = true;
 }
 
 void SaveRam() {
@@ -61,6 +68,12 @@ void SaveRam() {
   if (const std::error_code failure = platform::WriteFileAtomically(ram_file, bytes)) {
     throw platform::IoError(FileError(resources::HostTextId::CannotWriteFile, ram_file, failure));
   }
+}
+
+bool SaveRamIfTaken() {
+  if (!Machine().RamFileTaken) return false;
+  SaveRam();
+  return true;
 }
 
 std::uint8_t PeekByte(double address) {

@@ -175,6 +175,11 @@ void PlayTones(const std::vector<double>& frequencies, double duration, double s
   s.plannedEnd = by_timer ? planned_stop : std::nullopt;
 }
 
+TimePoint TonesHeardUntil() {
+  const auto& end = State().plannedEnd;
+  return end ? *end + Output().timelineDelay() : TimePoint{};
+}
+
 bool SoundsTakeTime() { return Machine().SoundsEnabled && Output().plays(); }
 
 void TimerTimer() {

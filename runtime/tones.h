@@ -28,6 +28,9 @@ void PlayTones(const std::vector<double>& frequencies, double duration, double s
 void PlayBeep();
 // Plays "click" + number once and blocks, running no events, until its end.
 void PlayClick(double number);
+// Until when the last tone that ran to its end is heard: its planned end on the output's timeline,
+// which runs behind speech. The epoch when no tone is still to be heard out.
+platform::TimePoint TonesHeardUntil();
 // Whether a sound played now takes its time: machine sounds are on and an audio device is there.
 bool SoundsTakeTime();
 // The tone timer's handler.

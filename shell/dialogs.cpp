@@ -8,7 +8,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <chrono>
+#include <memory>
+#include <string>
 
 #include "platform/qt/guard.h"
 #include "platform/qt/qt_services.h"
@@ -28,6 +33,35 @@ namespace {
 using resources::LocalString;
 
 QString Text(resources::TextId text) { return platform::ToQString(LocalString(text)); }
+
+// The sounds dialog's rules: what it says waits until the test tone has been heard to its end, so
+// that the user judges the new volume by a tone no speech covers.
+class SoundsDialogRules final : public speech::WindowRules {
+ public:
+  explicit SoundsDialogRules(QWidget& window) : m_window(window) {
+    m_later.setSingleShot(true);
+    QObject::connect(&m_later, &QTimer::timeout, &m_later, [this] {
+      if (m_window.isVisible()) speech::SpeakOver(m_text);
+    });
+  }
+  void say(std::string_view text) override {
+    m_later.stop();
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(runtime::TonesHeardUntil() - platform::TheClock().now());
+    if (wait.count() <= 0) {
+      speech::SpeakOver(text);
+      return;
+    }
+    // A key meanwhile cuts speech, and what it does is said after its own tone: only the newest text waits.
+    speech::StopEverySpeech();
+    m_text = std::string(text);
+    m_later.start(wait);
+  }
+
+ private:
+  QWidget& m_window;
+  QTimer m_later;
+  std::string m_text;
+};
 
 }  // namespace
 
@@ -153,7 +187,7 @@ TForm5::TForm5(QWidget* parent) : QDialog(parent) {
   sndvoltrackbar->setAccessibleName(platform::WithoutAccessMarks(Text(TextId::SoundVolumeLabel)));
   okbitbtn->setText(Text(TextId::OkButton));
   cancelbitbtn->setText(Text(TextId::CancelButton));
-  new speech::SpokenWindow(*this);
+  new speech::SpokenWindow(*this, std::make_unique<SoundsDialogRules>(*this));
 }
 
 void TForm5::lunirasoundschkClick() { sndvoltrackbar->setEnabled(lunirasoundschk->isChecked()); }

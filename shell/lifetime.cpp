@@ -46,7 +46,7 @@ void Lifetime::shutDown(Ending ending, std::string_view cause) {
   m_ending = true;
   if (m_endingReport) m_endingReport(cause);
   try {
-    runtime::SaveRam();
+    runtime::SaveRamIfTaken();
   } catch (const std::exception& failure) {
     platform::TheAlerts().showError(failure.what());
   }

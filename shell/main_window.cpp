@@ -207,8 +207,9 @@ void TForm1::startEnginesAndLoad() {
   m_lifetime.openDevice();
   const std::string engine_failure = speech::StartSapi4();
 
+  // Each step below runs under a guard of its own: one that fails is said and skips nothing after it.
   SettingsMenuChecks checks;
-  LoadSettings(checks);
+  platform::RunGuarded([&] { LoadSettings(checks); });
   usesapi5submenu->setChecked(checks.useSapi5);
   braillekeyboarditem->setChecked(checks.brailleKeyboard);
 
@@ -233,20 +234,26 @@ void TForm1::startEnginesAndLoad() {
   platform::RemoveAbandonedTemporaries(runtime::RamFile());
   platform::RemoveAbandonedTemporaries(SettingsFile().path());
   machine.Ram.fill(0);
-  runtime::LoadRam();
+  platform::RunGuarded([] { runtime::LoadRam(); });
 
   // Without a device the program goes on silent, speech and sounds taking their time: the failure
   // is said, the remaining steps run.
   m_lifetime.openDevice();
   if (!m_lifetime.deviceFailure().empty()) platform::TheAlerts().showError(m_lifetime.deviceFailure());
-  const platform::WaveBank* bank = m_lifetime.keepBank(runtime::LoadSoundBank());
-  runtime::InstallSound({bank, &m_lifetime.soundOutput(), &Timer});
+  platform::RunGuarded([this] {
+    const platform::WaveBank* bank = m_lifetime.keepBank(runtime::LoadSoundBank());
+    runtime::InstallSound({bank, &m_lifetime.soundOutput(), &Timer});
+  });
 
-  keyboard::Tables().BrailleTableFile = platform::DataFile("czech.ebt").string();
-  keyboard::LoadBrailleTable();
+  platform::RunGuarded([] {
+    keyboard::Tables().BrailleTableFile = platform::DataFile("czech.ebt").string();
+    keyboard::LoadBrailleTable();
+  });
   keyboard::Keys().ActivePrefix.clear();
-  keyboard::Tables().EchoTableFile = platform::DataFile(LocalString(TextId::EchoTableName) + ".eky").string();
-  keyboard::LoadEchoTable();
+  platform::RunGuarded([] {
+    keyboard::Tables().EchoTableFile = platform::DataFile(LocalString(TextId::EchoTableName) + ".eky").string();
+    keyboard::LoadEchoTable();
+  });
 }
 
 void TForm1::refreshScreen() {

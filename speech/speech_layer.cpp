@@ -383,13 +383,8 @@ void InstallVoiceStore(VoiceStore* store) { TheVoiceStore() = store; }
 std::optional<VoiceMode> FindVoiceMode(const std::string& name) {
   SpeechState& state = State();
   if (!state.enumerator) return std::nullopt;
-  const auto lower = [](std::string text) {
-    // espeak-ng's voice names are ASCII; the settings file may have them in another case.
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-  };
   for (const VoiceMode& mode : state.enumerator->EnumerateModes()) {
-    if (lower(mode.name) == lower(name)) return mode;
+    if (platform::SameIgnoringCase(mode.name, name)) return mode;
   }
   return std::nullopt;
 }

@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
+#include <QItemSelectionModel>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,7 +16,7 @@
 #include <QRadioButton>
 #include <QTimer>
 
-
+#include "platform/qt/guard.h"
 #include "platform/qt/qt_services.h"
 #include "resources/host_texts.h"
 #include "speech/speech_layer.h"
@@ -77,7 +79,29 @@ std::string SpokenControl(const QWidget& control) {
                  control.isEnabled() ? std::string() : HostText(HostTextId::Unavailable)});
 }
 
-SpokenWindow::SpokenWindow(QWidget& window) : QObject(&window), m_window(&window) {
+std::vector<std::string> WindowRules::opening(const QWidget& window, const QWidget* focus) {
+  std::string text = Cp(window.windowTitle());
+  // The window's plain texts, as a sighted user reads them before the controls.
+  for (const QLabel* label : window.findChildren<QLabel*>()) {
+    if (label->isVisible() && !label->buddy() && !label->text().isEmpty()) {
+      text = Joined({text, platform::SpokenCaption(label->text())});
+    }
+  }
+  return {Joined({text, focus ? control(*focus) : std::string()})};
+}
+
+bool WindowRules::saysFocus(const QWidget&, int) { return true; }
+
+std::string WindowRules::control(const QWidget& control) { return SpokenControl(control); }
+
+std::string WindowRules::value(const QWidget& control) { return SpokenValue(control); }
+
+void WindowRules::say(std::string_view text) { SpeakOver(text); }
+
+bool WindowRules::keysCutSpeech() const { return true; }
+
+SpokenWindow::SpokenWindow(QWidget& window, std::unique_ptr<WindowRules> rules)
+    : QObject(&window), m_window(&window), m_rules(std::move(rules)) {
   window.installEventFilter(this);
   for (QWidget* control : window.findChildren<QWidget*>()) {
     control->installEventFilter(this);
@@ -90,6 +114,8 @@ SpokenWindow::SpokenWindow(QWidget& window) : QObject(&window), m_window(&window
       connect(button, &QAbstractButton::toggled, this, changed);
     } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
       connect(combo, &QComboBox::currentIndexChanged, this, changed);
+    } else if (auto* view = qobject_cast<QAbstractItemView*>(control); view && view->selectionModel()) {
+      connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, changed);
     }
   }
 }
@@ -110,10 +136,15 @@ bool SpokenWindow::eventFilter(QObject* watched, QEvent* event) {
       break;
     case QEvent::FocusIn:
       // Until the window has the keys, its opening says the control in focus.
-      if (watched != m_window && !m_waitingForActivation) sayLater(Pending::Control);
+      if (watched != m_window && !m_waitingForActivation &&
+          m_rules->saysFocus(static_cast<QWidget&>(*watched), static_cast<QFocusEvent*>(event)->reason())) {
+        sayLater(Pending::Control);
+      }
       break;
     case QEvent::KeyPress:
-      StopEverySpeech();
+      ++m_keysPressed;
+      if (m_pending == Pending::Opening) m_openingCut = true;
+      if (m_rules->keysCutSpeech()) StopEverySpeech();
       break;
     default:
       break;
@@ -122,39 +153,44 @@ bool SpokenWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void SpokenWindow::sayLater(Pending what) {
-  if (what == Pending::Opening) m_waitingForActivation = false;
+  if (what == Pending::Opening) {
+    m_waitingForActivation = false;
+    m_openingCut = false;
+  } else if (m_pending == Pending::Opening && what > m_afterOpening) {
+    m_afterOpening = what;
+  }
   const bool scheduled = m_pending != Pending::Nothing;
   if (what > m_pending) m_pending = what;
-  if (!scheduled) QTimer::singleShot(0, this, [this] { sayNow(); });
+  if (!scheduled) QTimer::singleShot(0, this, platform::Guarded([this] { sayNow(); }));
 }
 
 void SpokenWindow::sayNow() {
-  const Pending what = m_pending;
-  m_pending = Pending::Nothing;
+  Pending what = m_pending;
+  const Pending after_opening = m_afterOpening;
+  const bool opening_cut = m_openingCut;
+  m_pending = m_afterOpening = Pending::Nothing;
+  m_openingCut = false;
   if (!m_window || !m_window->isVisible()) return;
   QWidget* focus = m_window->focusWidget();
-  const std::string control = focus ? SpokenControl(*focus) : std::string();
-  switch (what) {
-    case Pending::Opening: {
-      std::string text = Cp(m_window->windowTitle());
-      // The window's plain texts, as a sighted user reads them before the controls.
-      for (const QLabel* label : m_window->findChildren<QLabel*>()) {
-        if (label->isVisible() && !label->buddy() && !label->text().isEmpty()) {
-          text = Joined({text, platform::SpokenCaption(label->text())});
-        }
+  if (what == Pending::Opening) {
+    // The rules always learn that the window opened; a key pressed before it was said cuts it short,
+    // and what the key did is said instead.
+    const std::vector<std::string> texts = m_rules->opening(*m_window, focus);
+    if (!opening_cut) {
+      const unsigned keys = m_keysPressed;
+      const QPointer<SpokenWindow> alive(this);
+      for (const std::string& text : texts) {
+        // A rule that waits lets events in: a key may have cut the opening, or the window closed or gone.
+        if (!alive || !m_window || !m_window->isVisible() || m_keysPressed != keys) return;
+        m_rules->say(text);
       }
-      SpeakOver(Joined({text, control}));
-      break;
+      return;
     }
-    case Pending::Control:
-      SpeakOver(control);
-      break;
-    case Pending::Value:
-      if (focus) SpeakOver(SpokenValue(*focus));
-      break;
-    case Pending::Nothing:
-      break;
+    what = after_opening;
   }
+  if (!focus) return;
+  if (what == Pending::Control) m_rules->say(m_rules->control(*focus));
+  if (what == Pending::Value) m_rules->say(m_rules->value(*focus));
 }
 
 namespace {

@@ -1,13 +1,20 @@
 #pragma once
-// A voice for the windows that have none of their own, for a user who cannot see them. A window says
-// its title, its plain texts and the control in focus when it opens; a control says its caption and
-// its value or state when it takes the focus, and its new value when it changes; a menu says its
-// title as it opens and each item the cursor reaches. A key cuts what is being said. All of it goes
-// through SpeakOver: nothing is said while speech is off, and what is said never waits.
+// The voice of every window, for a user who cannot see it. One watcher (SpokenWindow) follows a
+// window's events and decides when something is said: when the window has opened and has the keys,
+// when a control takes the focus, when the focused control's value changes. What is said then, and
+// how, are the window's rules (WindowRules): by default a window says its title, its plain texts and
+// the control in focus when it opens; a control says its caption and its value or state when it takes
+// the focus, and its new value when it changes; a key cuts what is being said; all of it through
+// SpeakOver, never waiting. A window with rules of its own (the voice window, the input line, the
+// screen review) overrides some of them. A menu says its title as it opens and each item the cursor
+// reaches.
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 class QMenu;
 class QMenuBar;
@@ -22,10 +29,30 @@ std::string SpokenControl(const QWidget& control);
 // What it says when its value changes: the value or state alone.
 std::string SpokenValue(const QWidget& control);
 
+// What a window says and how. The defaults are the rules of any window.
+class WindowRules {
+ public:
+  virtual ~WindowRules() = default;
+  // The texts said one after the other when the window has opened and has the keys; `focus` is the
+  // control in focus then. Default: the title, the plain texts and the control, as one text.
+  virtual std::vector<std::string> opening(const QWidget& window, const QWidget* focus);
+  // Whether a control taking the focus after the opening, for `reason`, is said. Default: always.
+  virtual bool saysFocus(const QWidget& control, int reason);
+  // What a control says when it takes the focus. Default: SpokenControl.
+  virtual std::string control(const QWidget& control);
+  // What the focused control says when its value changes. Default: SpokenValue.
+  virtual std::string value(const QWidget& control);
+  // Says one text. Default: over what is being said, without waiting (SpeakOver).
+  virtual void say(std::string_view text);
+  // Whether a key pressed in the window cuts speech before the window acts on it; a window whose keys
+  // have speech rules of their own cuts it itself. Default: yes.
+  virtual bool keysCutSpeech() const;
+};
+
 class SpokenWindow final : public QObject {
  public:
-  // Gives `window` and the controls it holds now their voice; a child of the window.
-  explicit SpokenWindow(QWidget& window);
+  // Gives `window` and the controls it holds now their voice, by `rules`; a child of the window.
+  explicit SpokenWindow(QWidget& window, std::unique_ptr<WindowRules> rules = std::make_unique<WindowRules>());
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -38,7 +65,14 @@ class SpokenWindow final : public QObject {
   void sayNow();
 
   QPointer<QWidget> m_window;
+  std::unique_ptr<WindowRules> m_rules;
   Pending m_pending = Pending::Nothing;
+  // A key pressed before the opening was said cuts it: what the key did (reached a control, changed a
+  // value) is said instead.
+  bool m_openingCut = false;
+  Pending m_afterOpening = Pending::Nothing;
+  // Keys pressed in the window so far: a key during the opening's texts cuts the rest of them.
+  unsigned m_keysPressed = 0;
   bool m_waitingForActivation = false;
 };
 

@@ -1,6 +1,7 @@
 #include "speech/voice_window.h"
 
 #include <algorithm>
+#include <memory>
 
 #include <QEvent>
 #include <QGridLayout>
@@ -15,6 +16,7 @@
 #include "platform/qt/qt_services.h"
 #include "platform/services.h"
 #include "resources/language_texts.h"
+#include "speech/spoken_window.h"
 
 namespace speech {
 
@@ -25,9 +27,25 @@ using resources::LocalString;
 
 std::string Cp(const QString& text) { return platform::FromQString(text); }
 
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  return QString::compare(platform::ToQString(a), platform::ToQString(b), Qt::CaseInsensitive) == 0;
-}
+// The voice window's rules: as it opens, its caption, then the voice list with the voice in it; every
+// text said waits for its end, after the engine's audio has been reset (what the last change was
+// still saying is of no use once the next one is made).
+class VoiceWindowRules final : public WindowRules {
+ public:
+  explicit VoiceWindowRules(TForm4& window) : m_window(window) {}
+
+  std::vector<std::string> opening(const QWidget&, const QWidget*) override {
+    m_window.VoiceDialogShown = true;
+    return {LocalString(TextId::VoiceCaption), control(*m_window.voicelist)};
+  }
+  void say(std::string_view text) override {
+    if (m_window.isActiveWindow() && State().central) State().central->AudioReset();
+    SpeakAndWait(text);
+  }
+
+ private:
+  TForm4& m_window;
+};
 
 QSlider* TrackBar(QWidget* parent, const char* name) {
   auto* bar = new QSlider(Qt::Horizontal, parent);
@@ -85,9 +103,6 @@ TForm4::TForm4(VoiceStore& store, QWidget* parent) : QDialog(parent), m_store(st
   connect(volumetb, &QSlider::valueChanged, this, [this] { trackBarChange(volumetb, "\\Vol=", 256); });
   connect(vyberhlasbitbtn, &QPushButton::clicked, this, &QDialog::accept);
   connect(closebitbtn, &QPushButton::clicked, this, &QDialog::reject);
-  for (QWidget* w : std::initializer_list<QWidget*>{voicelist, pitchtb, speedtb, volumetb, vyberhlasbitbtn, closebitbtn}) {
-    w->installEventFilter(this);
-  }
 
   // The speech service is optional: when it cannot be reached the user hears why, and the
   // voice-mode engine's voices are still listed.
@@ -109,6 +124,7 @@ TForm4::TForm4(VoiceStore& store, QWidget* parent) : QDialog(parent), m_store(st
   }
   m_store.readVoiceAllowed();
   if (State().VoiceAllowed) FillVoiceList();
+  new SpokenWindow(*this, std::make_unique<VoiceWindowRules>(*this));
 }
 
 TForm4::~TForm4() {
@@ -143,7 +159,6 @@ void TForm4::voicelistClick() {
     m_modes = state.enumerator->EnumerateModes();
     if (row < static_cast<int>(m_modes.size())) state.ChosenMode = m_modes[static_cast<std::size_t>(row)];
   }
-  if (windowActive() && voicelist->currentItem()) SpeakAndWait(Cp(voicelist->currentItem()->text()));
 }
 
 void TForm4::SetUpTrackBar(VoiceAttribute attribute, std::uint32_t current, std::uint32_t minimum,
@@ -174,53 +189,6 @@ void TForm4::trackBarChange(QSlider* bar, const char* tag, int multiplier) {
     state.central->AudioReset();
     state.central->Inject(std::string(tag) + std::to_string(static_cast<long long>(bar->value()) * multiplier) + "\\");
   }
-  if (windowActive()) SpeakAndWait(std::to_string(bar->value()));
-}
-
-void TForm4::trackBarEnter(QSlider* bar, QLabel* label) {
-  if (windowActive() && State().central) State().central->AudioReset();
-  SpeakAndWait(platform::SpokenCaption(label->text()) + " " + std::to_string(bar->value()));
-}
-
-void TForm4::buttonEnter(QPushButton* button) {
-  if (windowActive() && State().central) State().central->AudioReset();
-  SpeakAndWait(platform::SpokenCaption(button->text()));
-}
-
-bool TForm4::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusIn) {
-    platform::RunGuarded([&] {
-      if (watched == voicelist) {
-        if (VoiceDialogShown) {
-          if (windowActive() && State().central) State().central->AudioReset();
-          const std::string name = voicelist->currentItem() ? Cp(voicelist->currentItem()->text()) : "";
-          SpeakAndWait(platform::SpokenCaption(voicestatic->text()) + " " + name);
-        }
-      } else if (watched == pitchtb) {
-        trackBarEnter(pitchtb, pitchstatic);
-      } else if (watched == speedtb) {
-        trackBarEnter(speedtb, speedstatic);
-      } else if (watched == volumetb) {
-        trackBarEnter(volumetb, volumestatic);
-      } else if (watched == vyberhlasbitbtn || watched == closebitbtn) {
-        buttonEnter(static_cast<QPushButton*>(watched));
-      }
-    });
-  }
-  return QDialog::eventFilter(watched, event);
-}
-
-void TForm4::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  // Announced once the window is really up and active, after the first focus has gone in silently.
-  QTimer::singleShot(0, this, platform::Guarded([this] { FormActivate(); }));
-}
-
-void TForm4::FormActivate() {
-  SpeakAndWait(LocalString(TextId::VoiceCaption));
-  const std::string name = voicelist->currentItem() ? Cp(voicelist->currentItem()->text()) : "";
-  SpeakAndWait(platform::SpokenCaption(voicestatic->text()) + " " + name);
-  VoiceDialogShown = true;
 }
 
 void TForm4::done(int result) {
@@ -239,7 +207,7 @@ void TForm4::LoadVoiceSettings() {
   if (person.empty()) return;
   int found = -1;
   for (int i = 0; i < voicelist->count(); ++i) {
-    if (SameIgnoringCase(Cp(voicelist->item(i)->text()), person)) {
+    if (platform::SameIgnoringCase(Cp(voicelist->item(i)->text()), person)) {
       found = i;
       break;
     }

@@ -41,18 +41,13 @@ class TForm4 final : public QDialog, public VoiceParameterView {  // prescribed 
   QLabel* volumestatic;
   QPushButton* vyberhlasbitbtn;
   QPushButton* closebitbtn;
-  bool VoiceDialogShown = false;
+  bool VoiceDialogShown = false;  // the window has said itself since it was shown
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void showEvent(QShowEvent* event) override;
   void done(int result) override;  // FormClose
 
  private:
-  void FormActivate();
   void trackBarChange(QSlider* bar, const char* tag, int multiplier);
-  void trackBarEnter(QSlider* bar, QLabel* label);
-  void buttonEnter(QPushButton* button);
   bool windowActive() const;
   VoiceStore& m_store;
   std::vector<VoiceMode> m_modes;

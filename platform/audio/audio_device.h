@@ -19,6 +19,11 @@ class AudioDevice : public SoundOutput {
   void stopVoice(VoiceId voice, TimePoint stamp) final { mixer().stopVoice(voice, stamp); }
   void stopItem(const WaveItem& item, TimePoint stamp) final { mixer().stopItem(item, stamp); }
   void stopItemNow(const WaveItem& item) final { mixer().stopItemNow(item); }
+  std::chrono::steady_clock::duration timelineDelay() final {
+    const Mixer& m = mixer();
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(static_cast<double>(m.anchorDelayFrames()) / m.deviceRate()));
+  }
 };
 
 // A mixer that someone else renders (a test, a benchmark) as an audio device.

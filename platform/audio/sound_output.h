@@ -16,6 +16,9 @@ class SoundOutput {
   virtual void stopVoice(VoiceId voice, TimePoint stamp) = 0;
   virtual void stopItem(const WaveItem& item, TimePoint stamp) = 0;
   virtual void stopItemNow(const WaveItem& item) = 0;
+  // How much later than its stamp a sound is heard, beyond speech handed over at the same moment:
+  // timed sounds are placed on a timeline that runs this far behind the clock.
+  virtual std::chrono::steady_clock::duration timelineDelay() { return {}; }
 };
 
 // Used when no audio device could be opened.

@@ -18,6 +18,7 @@ class RecordingSoundOutput final : public platform::SoundOutput {
   explicit RecordingSoundOutput(platform::TimePoint base, bool plays = true) : m_base(base), m_plays(plays) {}
 
   bool plays() const override { return m_plays; }
+  std::chrono::steady_clock::duration timelineDelay() override { return delay; }
   platform::VoiceId start(const platform::WaveItem& item, double rate, bool loop, int gain_cdb,
                           platform::TimePoint stamp) override {
     calls.push_back("start " + item.name + " " + Number(rate) + (loop ? " loop" : " once") + " " +
@@ -33,6 +34,7 @@ class RecordingSoundOutput final : public platform::SoundOutput {
   void stopItemNow(const platform::WaveItem& item) override { calls.push_back("stop " + item.name + " now"); }
 
   std::vector<std::string> calls;
+  std::chrono::steady_clock::duration delay{};  // how far the timeline runs behind speech
 
  private:
   static std::string Number(double v) {

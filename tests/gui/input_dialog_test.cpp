@@ -135,6 +135,8 @@ class InputDialog : public ::testing::Test {
 
   // What the user heard since the log was last cleared: spoken texts, "<sound>", and the actions.
   Texts heard() const {
+    // A control says itself in the pass after it took the focus.
+    QApplication::processEvents();
     Texts out;
     for (const std::string& call : log) {
       if (call.rfind("TextData(", 0) == 0) {

@@ -196,12 +196,36 @@ TEST_F(MainWindow, TheVoiceItemFollowsVoiceAllowedAndTheSapi5Item) {
   }
 }
 
-TEST_F(MainWindow, AFailingStartUpStepIsShownAndTheRestIsSkipped) {
-  std::filesystem::remove("czech.ebt");
-  Start();
-  ASSERT_EQ(alerts.errors.size(), 1u);
-  EXPECT_NE(alerts.errors[0].find("czech.ebt"), std::string::npos);
-  EXPECT_EQ(keyboard::Tables().EchoTable[0].text, "") << "the echo table was not read";
+// Each step of the start-up fails alone: it is said, and the steps after it still run.
+TEST_F(MainWindow, AFailingStartUpStepIsShownAndTheOthersStillRun) {
+  struct Row {
+    const char* name;
+    std::function<void()> damage;
+    const char* named;  // in the one box
+  } rows[] = {
+      {"the Braille table missing", [] { std::filesystem::remove("czech.ebt"); }, "czech.ebt"},
+      {"a settings file that cannot be made",
+       [this] {
+         // Its folder cannot be made: a file holds the name.
+         WriteFile("folder", "");
+         shell::SetSettingsPath(dir.path() / "folder" / "lunira.ini");
+       },
+       "lunira.ini"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    row.damage();
+    window = std::make_unique<shell::TForm1>("lunira", held, lifetime);
+    window->FormCreate();
+    ASSERT_EQ(alerts.errors.size(), 1u);
+    EXPECT_NE(alerts.errors[0].find(row.named), std::string::npos) << alerts.errors[0];
+    EXPECT_EQ(keyboard::Tables().EchoTable[0].text, "a") << "the echo table was read";
+    EXPECT_TRUE(runtime::Machine().RamFileTaken) << "the memory image was read";
+    EXPECT_NE(runtime::Sound().bank, nullptr) << "the sound bank was read";
+    TearDown();
+    alerts.errors.clear();
+    SetUp();
+  }
 }
 
 TEST_F(MainWindow, BrailleKeyboardCommandPlaysItsPairAndWritesTheSetting) {

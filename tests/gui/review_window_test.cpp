@@ -84,11 +84,14 @@ class WhenShown final : public QObject {
   void runWhenActive(int passes_left) {
     QTimer::singleShot(0, this, [this, passes_left] {
       if (QApplication::activeWindow() != &m_window && passes_left > 0) return runWhenActive(passes_left - 1);
-      m_user();
-      if (m_window.isVisible()) {
-        ADD_FAILURE() << "the review window stayed open";
-        m_window.reject();
-      }
+      // The window says itself in the pass after it became active; the user starts after that.
+      QTimer::singleShot(0, this, [this] {
+        m_user();
+        if (m_window.isVisible()) {
+          ADD_FAILURE() << "the review window stayed open";
+          m_window.reject();
+        }
+      });
     });
   }
 

@@ -713,16 +713,21 @@ TEST_F(VoiceWindow, ClosingWithoutOkLeavesTheEngineChangedAndTheFileAsItWas) {
       window,
       [&] {
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        // The user acts once the window has said itself.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.VoiceDialogShown; }));
         speed_when_shown = window.speedtb->value();
         window.speedtb->setFocus();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Holds(log, "TextData(Rychlost 150)"); }))
+            << "the control reached says its caption and value";
         QTest::keyClick(window.speedtb, Qt::Key_Right);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Holds(log, "TextData(151)"); }))
+            << "the new position is spoken while the window is active";
         QTest::keyClick(&window, Qt::Key_Escape);
       },
       [&] { window.VoicesubmenuClick("lunira"); });
   EXPECT_EQ(speed_when_shown, 150);
   EXPECT_EQ(window.speedtb->value(), 151);
   EXPECT_TRUE(Holds(log, "Inject(\\Spd=151\\)"));
-  EXPECT_TRUE(Holds(log, "TextData(151)")) << "the new position is spoken while the window is active";
   EXPECT_TRUE(SettingsHold("speed=150")) << "the file keeps the last saved speed";
   EXPECT_FALSE(SettingsHold("speed=151"));
   EXPECT_EQ(log.back(), "TextData(lunira)") << "the main window's title is spoken after closing";

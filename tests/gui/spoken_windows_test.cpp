@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 #include <QApplication>
+#include <QDialog>
+#include <QVBoxLayout>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
@@ -254,6 +257,85 @@ TEST_F(Spoken, TheSoundsDialogSaysItsTitleEachControlAndEachChange) {
   EXPECT_EQ(right[0], "99") << "a change says the new value alone";
   EXPECT_EQ(space[0], state(dialog.lunirasoundschk->isChecked()));
   for (const std::string& said : Said()) EXPECT_EQ(said.find('&'), std::string::npos) << said;
+}
+
+TEST_F(Spoken, TheSoundsDialogSaysANewVolumeOnlyOnceItsTestToneIsHeardOut) {
+  platform::WaveItem tone;
+  tone.name = "snd11";
+  tone.looped = true;
+  tone.sampleRate = 64000;
+  tone.samples.assign(64, 0.1f);
+  const platform::WaveBank bank = platform::WaveBank::Parse(platform::WaveBank::Serialize({tone}), "sounds.dat");
+  runtime::InstallSound({&bank, &output, &timer});
+  output.delay = std::chrono::milliseconds(30);
+  OpenBothVoices();
+  std::map<std::string, platform::TimePoint> said_at;
+  speech::ObserveSpeech([&](std::string_view text) { said_at.emplace(std::string(text), platform::TheClock().now()); });
+  runtime::Machine().SoundVolume = 0;
+  shell::TForm5 dialog;
+  // One key, and two keys before the first tone is heard out: only the newest value is said.
+  struct Row {
+    const char* name;
+    int presses;
+    const char* said;
+    const char* unsaid;
+  } rows[] = {{"one key", 1, "99", nullptr}, {"two keys", 2, "98", "99"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    said_at.clear();
+    platform::TimePoint heard_until;
+    QTimer::singleShot(0, &dialog, [&] {
+      dialog.activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+      dialog.sndvoltrackbar->setFocus();
+      const std::string slider = platform::SpokenCaption(dialog.sndvolstatic->text());
+      EXPECT_TRUE(QTest::qWaitFor([&] { return LastSaid().find(slider) != std::string::npos; })) << LastSaid();
+      for (int i = 0; i < row.presses; ++i) QTest::keyClick(dialog.sndvoltrackbar, Qt::Key_Left);
+      heard_until = runtime::TonesHeardUntil();
+      EXPECT_GT(heard_until, platform::TheClock().now()) << "the test tone is still to be heard";
+      EXPECT_TRUE(QTest::qWaitFor([&] { return said_at.count(row.said) > 0; })) << LastSaid();
+      dialog.reject();
+    });
+    dialog.soundssubmenuClick({}, {});
+    ASSERT_EQ(said_at.count(row.said), 1u);
+    EXPECT_GE(said_at[row.said], heard_until) << "said over the test tone";
+    if (row.unsaid) {
+      EXPECT_EQ(said_at.count(row.unsaid), 0u);
+    }
+  }
+}
+
+// A window's own rules: what it says recorded, and a test's hand on the keys as each text is said.
+class RecordingRules final : public speech::WindowRules {
+ public:
+  std::vector<std::string> opening(const QWidget&, const QWidget*) override { return {"first", "second"}; }
+  void say(std::string_view text) override {
+    said.emplace_back(text);
+    if (whileSaying) whileSaying(said.back());
+  }
+  std::vector<std::string> said;
+  std::function<void(const std::string&)> whileSaying;
+};
+
+TEST_F(Spoken, AKeyWhileAWindowSaysItselfCutsTheRestAndTheControlReachedIsSaid) {
+  QDialog dialog;
+  auto* slider = new QSlider(Qt::Horizontal, &dialog);
+  auto* button = new QPushButton("&Close", &dialog);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(slider);
+  layout->addWidget(button);
+  auto owned = std::make_unique<RecordingRules>();
+  RecordingRules& rules = *owned;
+  new speech::SpokenWindow(dialog, std::move(owned));
+  rules.whileSaying = [&](const std::string& text) {
+    if (text == "first") QTest::keyClick(slider, Qt::Key_Tab);
+  };
+  slider->setFocus();
+  dialog.show();
+  dialog.activateWindow();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return rules.said.size() >= 2; }));
+  EXPECT_EQ(rules.said, (std::vector<std::string>{"first", "Close"}));
+  EXPECT_EQ(QApplication::focusWidget(), button);
 }
 
 TEST_F(Spoken, AWindowSaysNothingWhileSpeechIsOff) {

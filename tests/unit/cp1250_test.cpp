@@ -57,4 +57,26 @@ TEST(Cp1250, ReplacementsForWhatTheCodePageCannotHold) {
   }
 }
 
+TEST(Cp1250, SameIgnoringCaseFoldsEveryLetterOfThePage) {
+  struct Row {
+    const char* name;
+    std::string a;
+    std::string b;
+    bool same;
+  } rows[] = {
+      {"ASCII", "Jakub", "JAKUB", true},
+      {"Czech capitals", platform::Utf8ToCp1250("ŠTĚPÁN ŽOFIE ŮŘĎŤŇ"), platform::Utf8ToCp1250("štěpán žofie ůřďťň"), true},
+      {"Slovak and Polish capitals", platform::Utf8ToCp1250("ĹĽŔÔ ŁĄŚŹŻ"), platform::Utf8ToCp1250("ĺľŕô łąśźż"), true},
+      {"different letters", "Jakub", "Jakob", false},
+      {"a letter and its accented form", platform::Utf8ToCp1250("Anna"), platform::Utf8ToCp1250("Ánna"), false},
+      {"times and divided are no pair", platform::Utf8ToCp1250("×"), platform::Utf8ToCp1250("÷"), false},
+      {"different lengths", "Petr", "Petra", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(platform::SameIgnoringCase(row.a, row.b), row.same);
+    EXPECT_EQ(platform::SameIgnoringCase(row.b, row.a), row.same);
+  }
+}
+
 }  // namespace

@@ -60,6 +60,8 @@ class LifetimeTest : public ::testing::Test {
     speech::SelectVoiceMode();
     speech::State().VoiceAllowed = true;
     runtime::Machine().Ram.fill(0);
+    // As after a start-up that read the memory image (there was none).
+    runtime::Machine().RamFileTaken = true;
   }
   void TearDown() override {
     lifetime.reset();

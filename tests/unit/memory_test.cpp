@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "platform/errors.h"
 #include "resources/language_texts.h"
 #include "runtime/stack.h"
@@ -70,6 +73,46 @@ TEST_F(Memory, UnreadableFilesAreClearErrorsAndLeaveRamAlone) {
     EXPECT_NE(std::string(e.what()).find("ram.dat"), std::string::npos) << e.what();
   }
   EXPECT_EQ(Machine().Ram[5], 42);
+}
+
+// The end of the program saves the image only over a file the start took: never an image it did not
+// read over the user's file.
+TEST_F(Memory, OnlyAFileTakenAtTheStartIsSavedOverAtTheEnd) {
+  const std::string image = Pattern(65536);
+  struct Row {
+    const char* name;
+    std::function<void()> prepare;
+    bool read;   // the start-up came as far as reading it
+    bool saved;
+  } rows[] = {
+      {"no file", [] {}, true, true},
+      {"a whole image", [&] { WriteFile("ram.dat", image); }, true, true},
+      {"an empty file", [] { WriteFile("ram.dat", ""); }, true, true},
+      {"an image the start-up never came to read", [&] { WriteFile("ram.dat", image); }, false, false},
+      {"a folder in its place", [] { std::filesystem::create_directory("ram.dat"); }, true, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove_all("ram.dat");
+    runtime::ResetMachineState();
+    row.prepare();
+    if (row.read) {
+      try {
+        runtime::LoadRam();
+      } catch (const platform::IoError&) {
+      }
+    }
+    Machine().Ram[0] = 0x55;
+    EXPECT_EQ(runtime::SaveRamIfTaken(), row.saved);
+    if (row.saved) {
+      const std::string saved = ReadFile("ram.dat");
+      ASSERT_EQ(saved.size(), 65536u);
+      EXPECT_EQ(saved[0], '\x55');
+    } else if (std::filesystem::is_regular_file("ram.dat")) {
+      EXPECT_EQ(ReadFile("ram.dat"), image) << "the user's file changed";
+    }
+  }
+  std::filesystem::remove_all("ram.dat");
 }
 
 // Said in the language in force, as every box of the program is.
