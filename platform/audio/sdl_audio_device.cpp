@@ -15,7 +15,6 @@ namespace platform {
 
 namespace {
 
-constexpr auto kQuietBeforeSleep = std::chrono::seconds(1);
 // Below a desktop sound server's own threads (PulseAudio runs its at 5), above every ordinary thread.
 constexpr int kRealTimePriority = 4;
 
@@ -100,7 +99,7 @@ void SdlAudioDevice::watchForSilence() {
       m_poked.wait(lock);
       continue;
     }
-    const TimePoint quiet_until = std::max(m_lastUse, m_mixer->lastBusy()) + kQuietBeforeSleep;
+    const TimePoint quiet_until = std::max(m_lastUse, m_mixer->lastBusy()) + SdlAudioDevice::kQuietBeforeSleep;
     const TimePoint now = std::chrono::steady_clock::now();
     if (now < quiet_until) {
       m_poked.wait_until(lock, quiet_until);

@@ -6,6 +6,7 @@
 // again with the same format. A start keeps its place on the timeline as long as waking takes less
 // than the mixer's anchor delay.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <future>
@@ -30,6 +31,8 @@ class SdlAudioDevice final : public AudioDevice {
   // it SDL's request leaves PulseAudio to buffer about twice as much, which is what stood between a
   // key and silence (docs/benchmarks.md). Inline, so that it is set before SDL is loaded.
   static constexpr const char* kServerLatencyMs = "12";
+  // How long the mixer stays quiet before the stream is closed (a sleeping device costs no CPU).
+  static constexpr std::chrono::seconds kQuietBeforeSleep{1};
   // Opens the default output and starts it. Throws SystemError with SDL's message when none opens.
   static std::unique_ptr<SdlAudioDevice> Open(int period_frames = 512);
   // The same on a thread of its own, so that the caller goes on meanwhile: get() gives the device or

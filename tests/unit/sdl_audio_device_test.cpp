@@ -67,8 +67,11 @@ TEST_F(SdlDevice, SleepsWhenQuietAndWakesForACommandThatThenSounds) {
   EXPECT_TRUE(device->awake());
   ASSERT_TRUE(Eventually([&] { return device->mixer().lastBusy() > before; }));
 
-  // A sounding tone keeps it awake past the quiet second; once stopped, it sleeps again.
-  std::this_thread::sleep_for(1500ms);
+  // A sounding tone keeps it awake past the quiet time (the mixer rendering it all along); once
+  // stopped, it sleeps again.
+  const auto started = device->mixer().lastBusy();
+  ASSERT_TRUE(Eventually(
+      [&] { return device->mixer().lastBusy() - started > SdlAudioDevice::kQuietBeforeSleep + 200ms; }));
   EXPECT_TRUE(device->awake());
   EXPECT_EQ(device->sleeps(), 1u);
   device->stopVoice(voice, std::chrono::steady_clock::now());
@@ -79,9 +82,10 @@ TEST_F(SdlDevice, SleepsWhenQuietAndWakesForACommandThatThenSounds) {
 // Run both as root and as an ordinary user without RLIMIT_RTPRIO, this covers both answers.
 TEST_F(SdlDevice, TheRenderingThreadTakesARealTimePriorityExactlyWhereThatIsAllowed) {
   const bool allowed = RealTimeAllowedHere();
+  // The item outlives the device that may still render it, as the program's bank does.
+  const platform::WaveItem tone = Period();
   auto device = SdlAudioDevice::Open();
   const auto before = device->mixer().lastBusy();
-  const platform::WaveItem tone = Period();
   const platform::VoiceId voice = device->start(tone, 440.0 * 64, true, 0, std::chrono::steady_clock::now());
   ASSERT_TRUE(Eventually([&] { return device->mixer().lastBusy() > before; }));
   EXPECT_EQ(device->realTime(), allowed);
