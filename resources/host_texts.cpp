@@ -64,6 +64,8 @@ constexpr HostTextRow kHostTexts[] = {
      "Nedá sa čítať súbor '%1': %2"},
     {HostTextId::CannotWriteFile, "Nelze zapsat soubor '%1': %2", "Cannot write file '%1': %2",
      "Nedá sa zapísať súbor '%1': %2"},
+    {HostTextId::AlreadyRunning, "Lunira už běží, tady je.", "Lunira is already running; here it is.",
+     "Lunira už beží, tu je."},
 };
 
 }  // namespace

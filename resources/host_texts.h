@@ -27,6 +27,7 @@ enum class HostTextId {
   CannotOpenFile,         // %1 the file, %2 why
   CannotReadFile,         // %1 the file, %2 why
   CannotWriteFile,        // %1 the file, %2 why
+  AlreadyRunning,         // a second start on the same settings brought this copy to the front
 };
 
 std::string HostText(HostTextId text);

@@ -27,7 +27,7 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
                               : parser.errorText();
     result.action = CommandLine::Action::Refuse;
     result.text = (error + "\n\n" + usage()).toStdString();
-  } else if (parser.isSet(help)) {
+  } else if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
     result.action = CommandLine::Action::Answer;
     result.text = usage().toStdString();
   } else if (parser.isSet(version)) {
@@ -35,6 +35,33 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
     result.text = std::string("lunira ") + LUNIRA_VERSION + "\n";
   }
   return result;
+}
+
+QStringList WithoutToolkitOptions(const QStringList& arguments) {
+  // The options Qt's GUI and widget applications and its X11 platform document, with a value and without.
+  static const QStringList with_value = {
+      "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon",
+      "qwindowtitle", "session", "style", "stylesheet", "display", "geometry", "title", "name", "visual",
+      "ncols", "im", "inputstyle", "fn", "font", "bg", "background", "fg", "foreground", "btn", "button"};
+  static const QStringList alone = {"reverse", "widgetcount", "nograb", "dograb", "sync", "cmap", "testability"};
+  QStringList kept;
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString& argument = arguments[i];
+    QString option = argument;
+    if (i == 0 || !option.startsWith('-') || option == "-" || option == "--") {
+      kept << argument;
+      continue;
+    }
+    option.remove(0, option.startsWith("--") ? 2 : 1);
+    const QString name = option.section('=', 0, 0);
+    if (name == "qmljsdebugger" || alone.contains(name) || (with_value.contains(name) && option.contains('='))) continue;
+    if (with_value.contains(name)) {
+      ++i;  // its value
+      continue;
+    }
+    kept << argument;
+  }
+  return kept;
 }
 
 }  // namespace shell

@@ -16,4 +16,9 @@ struct CommandLine {
 // `arguments` as QCoreApplication::arguments() gives them, the program's path first.
 CommandLine ReadCommandLine(const QStringList& arguments);
 
+// The arguments without the toolkit's own options (-platform xcb, -style Fusion, -display :1, ...),
+// which the application takes once it exists: so that the command line is read, and a wrong one
+// refused, before anything needs a display.
+QStringList WithoutToolkitOptions(const QStringList& arguments);
+
 }  // namespace shell

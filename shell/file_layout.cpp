@@ -8,16 +8,22 @@
 
 namespace shell {
 
+std::filesystem::path InstalledDataFolder(const std::filesystem::path& executable) {
+  return (executable.parent_path() / LUNIRA_DATA_FOLDER_FROM_PROGRAM).lexically_normal();
+}
+
 platform::FilePlaces ChooseFilePlaces(const std::filesystem::path& executable, bool executable_folder_writable,
-                                      const UserFolders& user) {
+                                      bool installed_data_exists, const UserFolders& user) {
   platform::FilePlaces places;
-  if (executable_folder_writable) {
+  // An installation in a folder its user can write (~/.local) is still an installation: started from
+  // its desktop entry, its settings must not land in its bin/ folder.
+  if (executable_folder_writable && !installed_data_exists) {
     places.settingsFile = SettingsPathFor(executable);
     return places;
   }
   places.settingsFile = user.config / "lunira" / "lunira.ini";
   places.ramFile = user.data / "lunira" / "ram.dat";
-  places.installedData = (executable.parent_path() / ".." / "share" / "lunira").lexically_normal();
+  places.installedData = InstalledDataFolder(executable);
   return places;
 }
 

@@ -45,6 +45,7 @@
 #include "shell/lifetime.h"
 #include "shell/main_window.h"
 #include "shell/settings.h"
+#include "shell/single_instance.h"
 #include "speech/engine.h"
 #include "speech/speech_layer.h"
 #include "speech/voice_window.h"
@@ -98,8 +99,9 @@ QStringList RawArguments(int argc, char** argv) {
 // user's folders with the data from the installation.
 platform::FilePlaces FilePlacesOfThisStart(const QString& executable) {
   const std::filesystem::path path = executable.toStdString();
+  std::error_code ec;
   return shell::ChooseFilePlaces(
-      path, shell::FolderIsWritable(path.parent_path()),
+      path, shell::FolderIsWritable(path.parent_path()), std::filesystem::is_directory(shell::InstalledDataFolder(path), ec),
       {QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString(),
        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString()});
 }
@@ -107,15 +109,16 @@ platform::FilePlaces FilePlacesOfThisStart(const QString& executable) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const shell::CommandLine line = shell::ReadCommandLine(RawArguments(argc, argv));
-      line.action == shell::CommandLine::Action::Answer) {
-    std::fputs(line.text.c_str(), stdout);
-    return 0;
+  // Answered, or refused, before anything needs a display.
+  if (const shell::CommandLine line = shell::ReadCommandLine(shell::WithoutToolkitOptions(RawArguments(argc, argv)));
+      line.action != shell::CommandLine::Action::Run) {
+    std::fputs(line.text.c_str(), line.action == shell::CommandLine::Action::Answer ? stdout : stderr);
+    return line.action == shell::CommandLine::Action::Answer ? 0 : 2;
   }
   // Before any thread starts: it sets the environment.
   platform::SdlAudioDevice::AskServerForLatency();
   shell::Application app(argc, argv);
-  // Qt's own options (-platform and the like) are taken by the application; anything left is ours.
+  // Qt's own options (-platform and the like) are taken by the application; what it leaves must be ours.
   if (const shell::CommandLine line = shell::ReadCommandLine(QCoreApplication::arguments());
       line.action != shell::CommandLine::Action::Run) {
     std::fputs(line.text.c_str(), line.action == shell::CommandLine::Action::Answer ? stdout : stderr);
@@ -147,6 +150,13 @@ int main(int argc, char** argv) {
   const QString executable = QCoreApplication::applicationFilePath();
   platform::SetFilePlaces(FilePlacesOfThisStart(executable));
   shell::SetSettingsPath(platform::Places().settingsFile);
+  // One copy on one settings file: a second start brings the running one to the front and ends.
+  shell::SingleInstance single_instance(platform::Places().settingsFile);
+  if (single_instance.anotherCopyRuns()) {
+    const std::string note = resources::HostText(resources::HostTextId::AlreadyRunning);
+    std::fprintf(stderr, "lunira: %s\n", platform::Cp1250ToUtf8(note).c_str());
+    return single_instance.knock() ? 0 : 1;
+  }
   const std::string folders_failure = shell::PrepareUserFolders(platform::Places());
   runtime::Machine().DecimalSeparator = UserDecimalSeparator();
 
@@ -234,6 +244,14 @@ int main(int argc, char** argv) {
       },
   });
   form1.setVoiceReady([&alerts] { alerts.showHeld(); });
+  single_instance.onKnock([&form1] {
+    // The window in front of the program (a dialog open over the main window) is the one brought up.
+    QWidget* front = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : &form1;
+    front->showNormal();
+    front->raise();
+    front->activateWindow();
+    speech::SpeakOver(resources::HostText(resources::HostTextId::AlreadyRunning));
+  });
   if (!folders_failure.empty()) alerts.showError(folders_failure);
   form1.prepareFirstScreen();
   // The window shows with its first screen; the rest of the start-up follows. Built beside the

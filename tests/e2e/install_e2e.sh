@@ -74,4 +74,27 @@ kill -0 "$app" 2>/dev/null && fail "Alt+F4 did not end the program"
 [ -z "$(ls -A "$work")" ] || fail "the working folder was written: $(ls -A "$work")"
 [ -z "$(find "$prefix" -newer "$installed" -print -quit)" ] || fail "the prefix was written"
 grep -q '^lunira: ' "$out/program.log" && fail "an error during the game: $(grep '^lunira: ' "$out/program.log")"
-echo "install_e2e: passed; installed into $prefix, settings and memory image in $home"
+
+# The same installation owned by its user, as `--prefix ~/.local` leaves it, started as its desktop
+# entry starts it (from the home folder): still an installation, its settings in the user's folders
+# and nothing written beside the program.
+chmod -R u+w "$prefix"
+[ "$(id -u)" -eq 0 ] && chown -R nobody "$prefix"
+rm -rf "$home/.config/lunira"
+to_remove+=("$work")
+work=$home
+launch HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+  XDG_RUNTIME_DIR="$home/runtime" SDL_AUDIODRIVER=dummy SPEECHD_ADDRESS="unix_socket:$home/no-speechd.sock" \
+  LUNIRA_REPORT_READY=1
+for _ in $(seq 1 100); do grep -q '^ready: ' "$out/program.log" && break; sleep 0.1; done
+grep -q '^ready: ' "$out/program.log" || fail "user-owned installation: the start-up did not end"
+grep -q '^lunira: ' "$out/program.log" && fail "user-owned installation: $(grep '^lunira: ' "$out/program.log")"
+[ -f "$home/.config/lunira/lunira.ini" ] || fail "user-owned installation: no settings file in the user's folder"
+[ -e "$prefix/bin/lunira.ini" ] && fail "user-owned installation: settings written beside the program"
+wid=$(find_window '^lunira - ' 100)
+[ -n "$wid" ] || fail "user-owned installation: no main window"
+xdotool windowfocus --sync "$wid"
+xdotool key alt+F4
+for _ in $(seq 1 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app" 2>/dev/null && fail "user-owned installation: Alt+F4 did not end the program"
+echo "install_e2e: passed; installed into $prefix, settings and memory image in $home, also when the user owns the installation"

@@ -7,6 +7,7 @@
 #   Tab, and a menu says its title and item, as they do without a manager;
 # - in the input dialog the manager takes Alt+F4 and closes the dialog as its close box does: the
 #   game treats it as a dialog closed without OK (no number: "at least ten") and asks again;
+# - a second start on the same settings ends at once and the running copy says it is here;
 # - a whole game, the screen review, and Alt+F4 on the main window: saved and ended, status 0.
 # The program reports what it says (LUNIRA_REPORT_SPEECH) so that the test can tell who spoke.
 #
@@ -76,6 +77,16 @@ for key in ctrl+d ctrl+e ctrl+h; do
   wait_for_active '^lunira - '
   sleep 1
 done
+
+# A second start on the same settings ends at once, and the running copy says it is here, in front.
+since=$(said_count)
+second_status=0
+(cd "$work" && exec timeout 20 ./lunira) >"$out/second.log" 2>&1 || second_status=$?
+[ "$second_status" = 0 ] || fail "a second start ended with status $second_status: $(cat "$out/second.log")"
+grep -q '^lunira: Lunira už běží' "$out/second.log" || fail "a second start did not say why it ended: $(cat "$out/second.log")"
+wait_for_said "$since" 'Lunira už běží'
+wait_for_active '^lunira - '
+kill -0 "$app" 2>/dev/null || fail "the running copy ended when a second one started"
 
 since=$(said_count)
 xdotool key alt+p

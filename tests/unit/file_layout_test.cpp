@@ -13,16 +13,35 @@ using testing_support::WriteFile;
 
 const shell::UserFolders kUser{"/home/anna/.config", "/home/anna/.local/share"};
 
-TEST(FileLayout, AWritableFolderKeepsEverythingBesideTheProgramAndAnInstalledOneUsesTheUsersFolders) {
-  const platform::FilePlaces portable = shell::ChooseFilePlaces("/opt/games/lunira/hokej.bin", true, kUser);
-  EXPECT_EQ(portable.settingsFile, "/opt/games/lunira/hokej.ini");
-  EXPECT_EQ(portable.ramFile, "ram.dat");
-  EXPECT_TRUE(portable.installedData.empty());
-
-  const platform::FilePlaces installed = shell::ChooseFilePlaces("/usr/local/bin/lunira", false, kUser);
-  EXPECT_EQ(installed.settingsFile, "/home/anna/.config/lunira/lunira.ini");
-  EXPECT_EQ(installed.ramFile, "/home/anna/.local/share/lunira/ram.dat");
-  EXPECT_EQ(installed.installedData, "/usr/local/share/lunira");
+TEST(FileLayout, AnInstallationUsesTheUsersFoldersAndACopyKeepsEverythingBesideItself) {
+  struct Row {
+    const char* name;
+    const char* executable;
+    bool writable;
+    bool installed_data;
+    bool installed;
+  } rows[] = {
+      {"a copied folder", "/opt/games/lunira/hokej.bin", true, false, false},
+      {"an installation in a folder no user writes", "/usr/local/bin/lunira", false, true, true},
+      {"an installation in the user's own folders", "/home/anna/.local/bin/lunira", true, true, true},
+      {"a read-only copy without an installation", "/media/cd/lunira", false, false, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const platform::FilePlaces places = shell::ChooseFilePlaces(row.executable, row.writable, row.installed_data, kUser);
+    if (row.installed) {
+      EXPECT_EQ(places.settingsFile, "/home/anna/.config/lunira/lunira.ini");
+      EXPECT_EQ(places.ramFile, "/home/anna/.local/share/lunira/ram.dat");
+      EXPECT_EQ(places.installedData, shell::InstalledDataFolder(row.executable));
+    } else {
+      EXPECT_EQ(places.settingsFile, std::filesystem::path(row.executable).replace_extension(".ini"));
+      EXPECT_EQ(places.ramFile, "ram.dat");
+      EXPECT_TRUE(places.installedData.empty());
+    }
+  }
+  // The data folder is where this build installs it, seen from where it installs the program.
+  EXPECT_EQ(shell::InstalledDataFolder(std::filesystem::path(LUNIRA_TEST_INSTALL_BINDIR) / "lunira"),
+            std::filesystem::path(LUNIRA_TEST_INSTALL_DATADIR) / "lunira");
 }
 
 class DataFiles : public ::testing::Test {
@@ -48,21 +67,21 @@ TEST_F(DataFiles, TheWorkingDirectoryComesFirstThenTheInstallationThenTheBareNam
 }
 
 TEST_F(DataFiles, TheUsersFoldersAreMadeOnTheFirstInstalledStartAndAFailureNamesTheFolder) {
-  platform::FilePlaces places = shell::ChooseFilePlaces(dir.path() / "bin" / "lunira", false,
+  platform::FilePlaces places = shell::ChooseFilePlaces(dir.path() / "bin" / "lunira", false, false,
                                                         {dir.path() / "config", dir.path() / "data"});
   EXPECT_EQ(shell::PrepareUserFolders(places), "");
   EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "config" / "lunira"));
   EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "data" / "lunira"));
 
   WriteFile("blocked", "a file where a folder should be");
-  places = shell::ChooseFilePlaces(dir.path() / "bin" / "lunira", false, {dir.path() / "blocked", dir.path() / "data"});
+  places = shell::ChooseFilePlaces(dir.path() / "bin" / "lunira", false, false, {dir.path() / "blocked", dir.path() / "data"});
   const std::string failure = shell::PrepareUserFolders(places);
   // In the language in force (Czech until the settings say otherwise).
   EXPECT_NE(failure.find(platform::Utf8ToCp1250("Nelze vytvořit složku ") + (dir.path() / "blocked" / "lunira").string()),
             std::string::npos)
       << failure;
 
-  places = shell::ChooseFilePlaces(dir.path() / "bin" / "lunira", true, {dir.path() / "blocked", dir.path() / "data"});
+  places = shell::ChooseFilePlaces(dir.path() / "bin" / "lunira", true, false, {dir.path() / "blocked", dir.path() / "data"});
   EXPECT_EQ(shell::PrepareUserFolders(places), "") << "the portable layout makes no folders";
 }
 
