@@ -218,6 +218,8 @@ TEST_F(InputDialog, FocusComingBackWithTheWindowIsNoEntry) {
   });
 }
 
+// The input line's key rules are tabled in full in the unit tier (input_keys_test.cpp); the rows here
+// show that the real edit box and Qt's keys feed them: one row per behaviour.
 TEST_F(InputDialog, BackspaceAndDeleteClickThenEchoTheCharacterOrBeep) {
   struct Row {
     const char* name;
@@ -230,12 +232,8 @@ TEST_F(InputDialog, BackspaceAndDeleteClickThenEchoTheCharacterOrBeep) {
   } rows[] = {
       {"Backspace inside echoes the character it deletes",
        false, "ab", 2, Qt::Key_Backspace, {"<click2>", "echo b"}, "a"},
-      {"Backspace at the start", false, "ab", 0, Qt::Key_Backspace, {"<click2>", "<beep>"}, "ab"},
-      {"Backspace in an empty box", false, "", 0, Qt::Key_Backspace, {"<click2>", "<beep>"}, ""},
       {"Delete inside echoes the character it deletes", false, "ab", 0, Qt::Key_Delete, {"<click2>", "echo a"}, "b"},
-      {"Delete at the end", false, "ab", 2, Qt::Key_Delete, {"<click2>", "<beep>"}, "ab"},
       {"Backspace deletes in Braille mode too", true, "ab", 1, Qt::Key_Backspace, {"<click2>", "echo a"}, "b"},
-      {"Delete deletes in Braille mode too", true, "ab", 1, Qt::Key_Delete, {"<click2>", "echo b"}, "a"},
   };
   show([&] {
     for (const Row& row : rows) {
@@ -261,17 +259,11 @@ TEST_F(InputDialog, CaretAtTheEndsOfTheText) {
   } rows[] = {
       {"Left onto the start echoes; the next Left echoes and beeps",
        "ab", 1, {Qt::Key_Left, Qt::Key_Left}, {"echo a", "echo a", "<beep>"}},
-      {"every Left in an empty box beeps", "", 0, {Qt::Key_Left, Qt::Key_Left}, {"<beep>", "<beep>"}},
-      {"an echo inside the text clears the edge",
-       "ab", 1, {Qt::Key_Left, Qt::Key_Right, Qt::Key_Left}, {"echo a", "echo b", "echo a"}},
-      {"Right echoes the character right of the caret", "abc", 0, {Qt::Key_Right}, {"echo b"}},
       {"Right onto the end clicks; the next Right clicks and beeps",
        "ab", 1, {Qt::Key_Right, Qt::Key_Right}, {"<click2>", "<click2>", "<beep>"}},
-      {"Right in an empty box", "", 0, {Qt::Key_Right, Qt::Key_Right}, {"<click2>", "<click2>", "<beep>"}},
       {"End always clicks and beeps", "ab", 0, {Qt::Key_End, Qt::Key_End},
        {"<click2>", "<beep>", "<click2>", "<beep>"}},
       {"Home echoes the first character", "ab", 2, {Qt::Key_Home}, {"echo a"}},
-      {"Home in an empty box says nothing", "", 0, {Qt::Key_Home}, {}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -307,12 +299,7 @@ TEST_F(InputDialog, CtrlArrowsMoveByBlankSeparatedWordsAndSpeakTheWord) {
     QString selected;
   } rows[] = {
       {"Ctrl+Right from the start jumps over the comma", 0, Qt::Key_Right, Qt::ControlModifier, 4, {"34"}, ""},
-      {"Ctrl+Right from inside a word", 1, Qt::Key_Right, Qt::ControlModifier, 4, {"34"}, ""},
       {"Ctrl+Left from the end", 6, Qt::Key_Left, Qt::ControlModifier, 4, {"34"}, ""},
-      {"Ctrl+Left from the second word", 4, Qt::Key_Left, Qt::ControlModifier, 0, {"12"}, ""},
-      {"Ctrl+Left from the blank", 3, Qt::Key_Left, Qt::ControlModifier, 0, {"12"}, ""},
-      {"Ctrl+Left at the start stays there", 0, Qt::Key_Left, Qt::ControlModifier, 0, {"12"}, ""},
-      {"Ctrl+Right onto the end is an edge", 4, Qt::Key_Right, Qt::ControlModifier, 6, {"<click2>"}, ""},
       {"Shift+Ctrl+Right selects the word", 0, Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier, 4, {"34"},
        "12, "},
   };

@@ -197,36 +197,37 @@ TEST_F(MainWindow, TheVoiceItemFollowsVoiceAllowedAndTheSapi5Item) {
 }
 
 // Each step of the start-up fails alone: it is said, and the steps after it still run.
-TEST_F(MainWindow, AFailingStartUpStepIsShownAndTheOthersStillRun) {
-  struct Row {
-    const char* name;
-    std::function<void()> damage;
-    const char* named;  // in the one box
-  } rows[] = {
-      {"the Braille table missing", [] { std::filesystem::remove("czech.ebt"); }, "czech.ebt"},
-      {"a settings file that cannot be made",
-       [this] {
-         // Its folder cannot be made: a file holds the name.
-         WriteFile("folder", "");
-         shell::SetSettingsPath(dir.path() / "folder" / "lunira.ini");
-       },
-       "lunira.ini"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    row.damage();
-    window = std::make_unique<shell::TForm1>("lunira", held, lifetime);
-    window->FormCreate();
-    ASSERT_EQ(alerts.errors.size(), 1u);
-    EXPECT_NE(alerts.errors[0].find(row.named), std::string::npos) << alerts.errors[0];
-    EXPECT_EQ(keyboard::Tables().EchoTable[0].text, "a") << "the echo table was read";
-    EXPECT_TRUE(runtime::Machine().RamFileTaken) << "the memory image was read";
-    EXPECT_NE(runtime::Sound().bank, nullptr) << "the sound bank was read";
-    TearDown();
-    alerts.errors.clear();
-    SetUp();
-  }
+struct FailingStep {
+  const char* name;
+  void (*damage)(const std::filesystem::path& folder);
+  const char* named;  // in the one box
+};
+
+class StartUpStep : public MainWindow, public ::testing::WithParamInterface<FailingStep> {};
+
+TEST_P(StartUpStep, IsShownAndTheOthersStillRun) {
+  GetParam().damage(dir.path());
+  window = std::make_unique<shell::TForm1>("lunira", held, lifetime);
+  window->FormCreate();
+  ASSERT_EQ(alerts.errors.size(), 1u);
+  EXPECT_NE(alerts.errors[0].find(GetParam().named), std::string::npos) << alerts.errors[0];
+  EXPECT_EQ(keyboard::Tables().EchoTable[0].text, "a") << "the echo table was read";
+  EXPECT_TRUE(runtime::Machine().RamFileTaken) << "the memory image was read";
+  EXPECT_NE(runtime::Sound().bank, nullptr) << "the sound bank was read";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    MainWindow, StartUpStep,
+    ::testing::Values(FailingStep{"BrailleTableMissing", [](const std::filesystem::path&) { std::filesystem::remove("czech.ebt"); },
+                                  "czech.ebt"},
+                      // Its folder cannot be made: a file holds the name.
+                      FailingStep{"SettingsFileCannotBeMade",
+                                  [](const std::filesystem::path& folder) {
+                                    WriteFile("folder", "");
+                                    shell::SetSettingsPath(folder / "folder" / "lunira.ini");
+                                  },
+                                  "lunira.ini"}),
+    [](const ::testing::TestParamInfo<FailingStep>& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindow, BrailleKeyboardCommandPlaysItsPairAndWritesTheSetting) {
   shell::TForm1& w = Start();

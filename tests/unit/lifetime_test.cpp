@@ -97,33 +97,33 @@ std::vector<std::string> From(const fakes::CallLog& log, const std::string& firs
   return {it, log.end()};
 }
 
-TEST_F(LifetimeTest, EachEndingStopsTheEnginesBeforeTheDeviceAndSavesFirst) {
-  struct Row {
-    const char* name;
-    shell::Ending ending;
-    const char* last;
-  } rows[] = {
-      {"close box", shell::Ending::LeaveEventLoop, "quit"},
-      {"at once", shell::Ending::ExitAtOnce, "exit 0"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    SetUp();
-    Make();
-    ASSERT_NE(lifetime->openDevice(), nullptr);
-    log.clear();
-    try {
-      lifetime->shutDown(row.ending, "test");
-    } catch (const fakes::ExitCalled& called) {
-      log.push_back("exit " + std::to_string(called.code));
-    }
-    EXPECT_EQ(log, (fakes::CallLog{"engine stopped", "system voice closed", "device closed, ram.dat saved", row.last}));
-    EXPECT_EQ(ReadFile("ram.dat").size(), 65536u);
-    EXPECT_FALSE(speech::Sapi4Available());
-    TearDown();
-    std::filesystem::remove("ram.dat");
+// Each way of ending stops the engines before the device and saves first.
+struct EndingWay {
+  const char* name;
+  shell::Ending ending;
+  const char* last;
+};
+
+class EndingEachWay : public LifetimeTest, public ::testing::WithParamInterface<EndingWay> {};
+
+TEST_P(EndingEachWay, StopsTheEnginesBeforeTheDeviceAndSavesFirst) {
+  Make();
+  ASSERT_NE(lifetime->openDevice(), nullptr);
+  log.clear();
+  try {
+    lifetime->shutDown(GetParam().ending, "test");
+  } catch (const fakes::ExitCalled& called) {
+    log.push_back("exit " + std::to_string(called.code));
   }
+  EXPECT_EQ(log, (fakes::CallLog{"engine stopped", "system voice closed", "device closed, ram.dat saved", GetParam().last}));
+  EXPECT_EQ(ReadFile("ram.dat").size(), 65536u);
+  EXPECT_FALSE(speech::Sapi4Available());
 }
+
+INSTANTIATE_TEST_SUITE_P(LifetimeTest, EndingEachWay,
+                         ::testing::Values(EndingWay{"CloseBox", shell::Ending::LeaveEventLoop, "quit"},
+                                           EndingWay{"AtOnce", shell::Ending::ExitAtOnce, "exit 0"}),
+                         [](const ::testing::TestParamInfo<EndingWay>& info) { return std::string(info.param.name); });
 
 TEST_F(LifetimeTest, PathsThatMeetSaveOnceAndLeaveNothingSpeakingOrSounding) {
   Make();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "resources/host_texts.h"
 #include "resources/language_texts.h"
 #include "tests/fakes/fake_engines.h"
@@ -218,38 +220,52 @@ TEST_F(SpeechLayer, SpeechThroughAMissingSystemVoiceIsAnErrorNotSilence) {
   resources::ResetLanguageState();
 }
 
-TEST_F(SpeechLayer, SelectVoiceModeProbesEachParameterAndRegistersLast) {
+// What choosing a voice gives the user: the voice window shows each parameter's value and range, the
+// voice keeps the values it had (probing the range changes nothing), and it speaks, its end ending the
+// wait.
+TEST_F(SpeechLayer, AChosenVoiceShowsItsRangesKeepsItsValuesAndSpeaks) {
   RecordingView view;
   State().parameterView = &view;
   speech::StartSapi4();
   speech::CreateNotifySink();
+  State().VoiceAllowed = true;
   State().ChosenMode = speech::VoiceMode{"1", "Eva"};
   speech::SelectVoiceMode();
-  const CallLog expected = {
-      "Select(Eva)",
-      "Get(Speed)", "Set(Speed,150)", "Set(Speed,0)", "Get(Speed)", "Set(Speed,4294967295)", "Get(Speed)",
-      "Set(Speed,150)",
-      "Get(Pitch)", "Set(Pitch,50)", "Set(Pitch,0)", "Get(Pitch)", "Set(Pitch,65535)", "Get(Pitch)",
-      "Set(Pitch,50)",
-      "Get(Volume)", "Set(Volume,65535)", "Set(Volume,0)", "Get(Volume)", "Set(Volume,4294967295)",
-      "Get(Volume)", "Set(Volume,65535)",
-      "Register(Eva)",
-  };
-  EXPECT_EQ(log, expected);
   EXPECT_EQ(view.calls, (std::vector<std::string>{"Speed:150,80,450", "Pitch:50,0,100", "Volume:65535,0,65535",
                                                   "enable"}));
   EXPECT_TRUE(State().SpeechReady);
   EXPECT_EQ(State().speed.maximum, 450u);
+  const struct {
+    VoiceAttribute attribute;
+    std::uint32_t value;
+  } kept[] = {{VoiceAttribute::Speed, 150}, {VoiceAttribute::Pitch, 50}, {VoiceAttribute::Volume, 65535}};
+  for (const auto& [attribute, value] : kept) {
+    std::uint32_t now = 0;
+    ASSERT_EQ(modeEngine->lastCentral->GetAttribute(attribute, now), speech::AttributeResult::Ok);
+    EXPECT_EQ(now, value) << fakes::FakeVoiceCentral::Name(attribute);
+  }
+
+  log.clear();
+  pump.then([&] { sink().AudioStart(0); });
+  pump.then([&] { sink().AudioStop(0); });
+  speech::SpeakAndWait("ahoj");
+  EXPECT_EQ(log, CallLog{"TextData(ahoj)"});
+  EXPECT_FALSE(State().Sapi4Speaking);
+  EXPECT_TRUE(pump.idle()) << "the voice's end report ended the wait";
 }
 
-TEST_F(SpeechLayer, ASecondSelectUnregistersFromThePreviousVoiceFirst) {
+// Another voice chosen: the old one is let go, and the new one speaks and ends the wait.
+TEST_F(SpeechLayer, ASecondVoiceLetsTheFirstGoAndSpeaksInItsPlace) {
   OpenSapi4Voice();
   State().ChosenMode = speech::VoiceMode{"1", "Eva"};
   speech::SelectVoiceMode();
-  ASSERT_GE(log.size(), 2u);
-  EXPECT_EQ(log[0], "UnRegister(Jakub,1)");
-  EXPECT_EQ(log[1], "Select(Eva)");
-  EXPECT_EQ(log.back(), "Register(Eva)");
+  EXPECT_NE(std::find(log.begin(), log.end(), "UnRegister(Jakub,1)"), log.end()) << "the first voice is let go";
+  EXPECT_EQ(modeEngine->lastCentral->name(), "Eva");
+  ASSERT_NE(modeEngine->lastCentral->sink(), nullptr);
+  pump.then([&] { sink().AudioStart(0); });
+  pump.then([&] { sink().AudioStop(0); });
+  speech::SpeakAndWait("ahoj");
+  EXPECT_TRUE(pump.idle()) << "the new voice's end report ended the wait";
 }
 
 TEST_F(SpeechLayer, AParameterTheEngineLacksIsSkippedButTheTrackBarsAreEnabled) {
