@@ -203,6 +203,8 @@ struct FailingStep {
   const char* named;  // in the one box
 };
 
+void PrintTo(const FailingStep& step, std::ostream* out) { *out << step.name; }
+
 class StartUpStep : public MainWindow, public ::testing::WithParamInterface<FailingStep> {};
 
 TEST_P(StartUpStep, IsShownAndTheOthersStillRun) {

@@ -104,6 +104,8 @@ struct EndingWay {
   const char* last;
 };
 
+void PrintTo(const EndingWay& way, std::ostream* out) { *out << way.name; }
+
 class EndingEachWay : public LifetimeTest, public ::testing::WithParamInterface<EndingWay> {};
 
 TEST_P(EndingEachWay, StopsTheEnginesBeforeTheDeviceAndSavesFirst) {
