@@ -64,6 +64,7 @@ class InputDialogRules final : public speech::WindowRules {
   }
   std::string value(const QWidget&) override { return {}; }
   void say(std::string_view text) override {
+    if (text.empty()) return;  // a part of the window that is none of its controls
     speech::StopSpeech();
     speech::SpeakAndWait(text);
   }
