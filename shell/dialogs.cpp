@@ -40,24 +40,33 @@ class SoundsDialogRules final : public speech::WindowRules {
  public:
   explicit SoundsDialogRules(QWidget& window) : m_window(window) {
     m_later.setSingleShot(true);
+    m_later.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_later, &QTimer::timeout, &m_later, [this] {
+      // A timer may come a little early: the rest is waited out.
+      if (waitForTone()) return;
       if (m_window.isVisible()) speech::SpeakOver(m_text);
     });
   }
   void say(std::string_view text) override {
     m_later.stop();
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(runtime::TonesHeardUntil() - platform::TheClock().now());
-    if (wait.count() <= 0) {
-      speech::SpeakOver(text);
+    m_text = std::string(text);
+    // A key meanwhile cuts speech, and what it does is said after its own tone: only the newest text waits.
+    if (waitForTone()) {
+      speech::StopEverySpeech();
       return;
     }
-    // A key meanwhile cuts speech, and what it does is said after its own tone: only the newest text waits.
-    speech::StopEverySpeech();
-    m_text = std::string(text);
-    m_later.start(wait);
+    speech::SpeakOver(m_text);
   }
 
  private:
+  // Starts the wait for the test tone's end when it is still to be heard.
+  bool waitForTone() {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(runtime::TonesHeardUntil() - platform::TheClock().now());
+    if (left.count() <= 0) return false;
+    m_later.start(left);
+    return true;
+  }
+
   QWidget& m_window;
   QTimer m_later;
   std::string m_text;

@@ -42,6 +42,7 @@ class Spoken : public ::testing::Test {
     runtime::InstallSound({nullptr, &output, &timer});
   }
   void TearDown() override {
+    speech::ObserveSpeech({});  // an observer a test installed goes with the test
     runtime::InstallSound({});
     speech::ResetSpeechState();
     runtime::ResetMachineState();
@@ -70,8 +71,14 @@ class Spoken : public ::testing::Test {
     const auto said = Said();
     return said.empty() ? std::string("(nothing)") : said.back();
   }
-  // Lets the steps queued for "when this one is over" run.
-  static void Settle() {
+  // Waits until more than `before` texts have been said (a window says what a step did once the step
+  // is over) and gives the last one; "(nothing)" when nothing more came.
+  std::string SaidAfter(std::size_t before) const {
+    return QTest::qWaitFor([&] { return Said().size() > before; }) ? LastSaid() : std::string("(nothing)");
+  }
+  // Where nothing may be said there is no event to wait for: the passes in which a window would have
+  // said itself are let run.
+  static void LetPendingStepsRun() {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
   }
 
@@ -228,21 +235,17 @@ TEST_F(Spoken, TheSoundsDialogSaysItsTitleEachControlAndEachChange) {
   QTimer::singleShot(0, &dialog, [&] {
     dialog.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
-    Settle();
-    opening = {LastSaid()};
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    Settle();
-    tab = {LastSaid()};
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    Settle();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
-    Settle();
-    right = {LastSaid()};
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-    Settle();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-    Settle();
-    space = {LastSaid()};
+    opening = {SaidAfter(0)};
+    const auto key = [&](Qt::Key k) {
+      const std::size_t before = Said().size();
+      QTest::keyClick(QApplication::focusWidget(), k);
+      return SaidAfter(before);
+    };
+    tab = {key(Qt::Key_Tab)};
+    key(Qt::Key_Tab);
+    right = {key(Qt::Key_Left)};
+    key(Qt::Key_Backtab);
+    space = {key(Qt::Key_Space)};
     dialog.reject();
   });
   dialog.soundssubmenuClick({}, {});
@@ -346,7 +349,7 @@ TEST_F(Spoken, AWindowSaysNothingWhileSpeechIsOff) {
   QTimer::singleShot(0, &about, [&] {
     about.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&about));
-    Settle();
+    LetPendingStepsRun();
     about.accept();
   });
   log.clear();
@@ -361,8 +364,7 @@ TEST_F(Spoken, TheAboutBoxReadsItsTextsAndAMenuSaysItsTitleAndTheItemReached) {
   QTimer::singleShot(0, &about, [&] {
     about.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&about));
-    Settle();
-    opening = LastSaid();
+    opening = SaidAfter(0);
     about.accept();
   });
   about.exec();
@@ -381,15 +383,15 @@ TEST_F(Spoken, TheAboutBoxReadsItsTextsAndAMenuSaysItsTitleAndTheItemReached) {
   menu->addAction("E&xit")->setEnabled(false);  // the keys pass it by
   speech::GiveVoiceToMenus(bar);
   bar.show();
+  std::size_t before = Said().size();
   menu->popup(QPoint(0, 0));
   ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
-  Settle();
-  const std::string opened = LastSaid();
+  const std::string opened = SaidAfter(before);
   std::vector<std::string> items;
   for (int i = 0; i < 3; ++i) {
+    before = Said().size();
     QTest::keyClick(menu, Qt::Key_Down);
-    Settle();
-    items.push_back(LastSaid());
+    items.push_back(SaidAfter(before));
   }
   menu->hide();
   EXPECT_EQ(opened, "Program") << "opened without an item reached, the title alone";
