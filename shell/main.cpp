@@ -150,6 +150,8 @@ int main(int argc, char** argv) {
   const QString executable = QCoreApplication::applicationFilePath();
   platform::SetFilePlaces(FilePlacesOfThisStart(executable));
   shell::SetSettingsPath(platform::Places().settingsFile);
+  // Before the lock: on an installed copy's first start the folder it lies in is made here.
+  const std::string folders_failure = shell::PrepareUserFolders(platform::Places());
   // One copy on one settings file: a second start brings the running one to the front and ends.
   shell::SingleInstance single_instance(platform::Places().settingsFile);
   if (single_instance.anotherCopyRuns()) {
@@ -157,7 +159,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "lunira: %s\n", platform::Cp1250ToUtf8(note).c_str());
     return single_instance.knock() ? 0 : 1;
   }
-  const std::string folders_failure = shell::PrepareUserFolders(platform::Places());
   runtime::Machine().DecimalSeparator = UserDecimalSeparator();
 
   platform::QtUiTimer speech_watchdog;
