@@ -13,6 +13,7 @@
 #include "platform/cp1250.h"
 #include "platform/qt/qt_keys.h"
 #include "platform/qt/qt_services.h"
+#include "platform/services.h"
 #include "resources/language_texts.h"
 #include "speech/speech_layer.h"
 #include "speech/spoken_window.h"
@@ -212,6 +213,7 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event) {
   } else if (watched == inputedit && !m_delivering && (type == QEvent::KeyPress || type == QEvent::KeyRelease)) {
     auto& key = static_cast<QKeyEvent&>(*event);
     if (!IsDialogKey(key)) {
+      const platform::KeyAnswer answer(platform::ThePump());
       if (type == QEvent::KeyPress) return editKeyPress(key);
       // A held key repeats presses only; its release comes once.
       if (!key.isAutoRepeat()) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -217,6 +218,8 @@ void TForm6::virtualscrmemoKeyUp(int virtual_key, platform::Modifiers modifiers)
 
 bool TForm6::eventFilter(QObject* watched, QEvent* event) {
   if (watched != virtualscrmemo) return QDialog::eventFilter(watched, event);
+  std::optional<platform::KeyAnswer> answer;
+  if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) answer.emplace(platform::ThePump());
   if (event->type() == QEvent::KeyPress) {
     const auto& key = static_cast<const QKeyEvent&>(*event);
     const int virtual_key = platform::VirtualKeyOf(key);

@@ -117,7 +117,8 @@ int main(int argc, char** argv) {
   }
   // Before any thread starts: it sets the environment.
   platform::SdlAudioDevice::AskServerForLatency();
-  shell::Application app(argc, argv);
+  platform::QtEventPump pump;
+  shell::Application app(argc, argv, pump);
   // Qt's own options (-platform and the like) are taken by the application; what it leaves must be ours.
   if (const shell::CommandLine line = shell::ReadCommandLine(QCoreApplication::arguments());
       line.action != shell::CommandLine::Action::Run) {
@@ -125,7 +126,8 @@ int main(int argc, char** argv) {
     return line.action == shell::CommandLine::Action::Answer ? 0 : 2;
   }
   app.setStyle(new KeepAltForTheHandlers(QStyleFactory::create("Fusion")));
-  platform::QtEventPump pump;
+  // A key held back while a key's answer is waited for cuts that answer at once, as the key would.
+  pump.onKeyHeldBack([] { speech::StopEverySpeech(); });
   // For tests that drive the program hard: how deep its event loops go, noted at every event.
   const bool report_nesting = qEnvironmentVariableIsSet("LUNIRA_REPORT_NESTING");
   if (report_nesting) app.observeEvents([&pump] { pump.noteNesting(); });

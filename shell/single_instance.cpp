@@ -3,12 +3,24 @@
 #include <QCryptographicHash>
 #include <QLocalSocket>
 
+#include <chrono>
+
 namespace shell {
 
 namespace {
 
 constexpr int kKnockTimeoutMs = 2000;
+// How long a lock file may stay unreadable before its maker counts as gone: a living copy writes its
+// name into it within microseconds of making it.
+constexpr std::chrono::milliseconds kUnreadableLockGrace{150};
 constexpr char kKnock[] = "front\n";
+
+bool LockNamesItsOwner(const QLockFile& lock) {
+  qint64 pid = 0;
+  QString host;
+  QString application;
+  return lock.getLockInfo(&pid, &host, &application);
+}
 
 }  // namespace
 
@@ -38,12 +50,24 @@ SingleInstance::~SingleInstance() {
 }
 
 bool SingleInstance::anotherCopyRuns() {
-  if (m_lock->tryLock(0)) {
+  if (takeLock()) {
     listen();
     return false;
   }
   // Only a lock held by a living copy means one runs; a folder where no lock can be made says nothing.
   return m_lock->error() == QLockFile::LockFailedError;
+}
+
+bool SingleInstance::takeLock() {
+  if (m_lock->tryLock(0)) return true;
+  if (m_lock->error() != QLockFile::LockFailedError || LockNamesItsOwner(*m_lock)) return false;
+  // A copy killed between making the lock file and writing its name leaves it empty, and an empty lock
+  // never ages out: without this, every later start would take it for a running copy. A living maker
+  // fills it in at once; one that stays empty is removed, which the file's own system lock allows only
+  // when no process holds the file open any more.
+  if (m_lock->tryLock(kUnreadableLockGrace)) return true;
+  if (m_lock->error() != QLockFile::LockFailedError || LockNamesItsOwner(*m_lock)) return false;
+  return m_lock->removeStaleLockFile() && m_lock->tryLock(0);
 }
 
 void SingleInstance::listen() {

@@ -27,6 +27,7 @@ class SingleInstance final : public QObject {
   void onKnock(std::function<void()> handler) { m_onKnock = std::move(handler); }
 
  private:
+  bool takeLock();
   void listen();
 
   QString m_serverName;

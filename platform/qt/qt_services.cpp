@@ -19,10 +19,14 @@ void QtEventPump::processPending() { QCoreApplication::processEvents(QEventLoop:
 
 void QtEventPump::waitWhile(const bool& flag) {
   ++m_waits;
+  m_waitLoopLevels.push_back(QThread::currentThread()->loopLevel());
   struct Left {
-    int& waits;
-    ~Left() { --waits; }
-  } left{m_waits};
+    QtEventPump& pump;
+    ~Left() {
+      --pump.m_waits;
+      pump.m_waitLoopLevels.pop_back();
+    }
+  } left{*this};
   noteNesting();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   while (flag) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
@@ -31,6 +35,50 @@ void QtEventPump::waitWhile(const bool& flag) {
 int QtEventPump::nesting() const { return QThread::currentThread()->loopLevel() + m_waits; }
 
 void QtEventPump::noteNesting() { m_deepest = std::max(m_deepest, nesting()); }
+
+void QtEventPump::beginKeyAnswer() { m_keyAnswers.push_back(nesting()); }
+
+void QtEventPump::endKeyAnswer() {
+  if (!m_keyAnswers.empty()) m_keyAnswers.pop_back();
+}
+
+// The innermost level is a wait begun directly by the newest key answer: not a window's own loop (a
+// key may open one, and its keys must reach it), nor a wait of something that ran inside the answer's.
+bool QtEventPump::waitingForKeyAnswer() const {
+  if (m_keyAnswers.empty() || m_waitLoopLevels.empty()) return false;
+  return m_waitLoopLevels.back() == QThread::currentThread()->loopLevel() && nesting() == m_keyAnswers.back() + 1;
+}
+
+bool QtEventPump::holdBackKey(QObject* receiver, QEvent* event) {
+  const QEvent::Type type = event->type();
+  // Only what the window system delivers to a window; a key handed on again is not spontaneous.
+  if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !event->spontaneous() || !receiver->isWindowType()) {
+    return false;
+  }
+  const bool answering = waitingForKeyAnswer();
+  if (!answering && m_heldKeys.empty()) return false;
+  m_heldKeys.push_back({receiver, std::unique_ptr<QEvent>(event->clone())});
+  if (answering && m_onKeyHeldBack) m_onKeyHeldBack();
+  return true;
+}
+
+void QtEventPump::deliverHeldKeys() {
+  // Handing on is not repeated at the level where it runs already (its loop goes on); a window a held
+  // key opens runs a loop of its own, deeper, where the keys after it go on.
+  if (m_heldKeys.empty() || (m_deliveringAt >= 0 && nesting() <= m_deliveringAt)) return;
+  const int outer = m_deliveringAt;
+  m_deliveringAt = nesting();
+  struct Restore {
+    int& at;
+    int value;
+    ~Restore() { at = value; }
+  } restore{m_deliveringAt, outer};
+  while (!m_heldKeys.empty() && !waitingForKeyAnswer()) {
+    HeldKey key = std::move(m_heldKeys.front());
+    m_heldKeys.pop_front();
+    if (key.receiver) QCoreApplication::sendEvent(key.receiver, key.event.get());
+  }
+}
 
 void QtEventPump::waitForEvents(std::chrono::milliseconds limit) {
   // The timer wakes the wait when nothing else does.

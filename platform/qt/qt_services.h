@@ -1,9 +1,13 @@
 #pragma once
 // The platform seams on Qt: the event pump over QCoreApplication::processEvents and message boxes.
 // Ending the process needs nothing of Qt: the headless default serves.
+#include <QEvent>
 #include <QObject>
+#include <QPointer>
 
+#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +24,17 @@ class QtEventPump final : public EventPump {
   void waitWhile(const bool& flag) override;
   void waitForEvents(std::chrono::milliseconds limit) override;
   void post(std::function<void()> fn) override;
+  void beginKeyAnswer() override;
+  void endKeyAnswer() override;
+
+  // The key queue, for the application object. Before an event is delivered: a key from the window
+  // system that comes while a key's answer is waited for (or behind keys held back already) is kept,
+  // `onKeyHeldBack` is told (it cuts the speech, as the key would), and true says the event is taken.
+  bool holdBackKey(QObject* receiver, QEvent* event);
+  // After an event is delivered: the keys held back go on, in their order, once no key's answer is
+  // waited for.
+  void deliverHeldKeys();
+  void onKeyHeldBack(std::function<void()> cut) { m_onKeyHeldBack = std::move(cut); }
 
   // How deep event loops are nested now: Qt's own (modal windows, the main loop) and the waits of
   // this pump. Every event delivered notes it (noteNesting); the deepest seen is kept, so that a test
@@ -29,8 +44,20 @@ class QtEventPump final : public EventPump {
   int deepestNesting() const { return m_deepest; }
 
  private:
-  int m_waits = 0;    // waitWhile calls under way
-  int m_deepest = 0;  // UI thread
+  struct HeldKey {
+    QPointer<QObject> receiver;
+    std::unique_ptr<QEvent> event;
+  };
+  bool waitingForKeyAnswer() const;
+
+  // All on the UI thread.
+  int m_waits = 0;                  // waitWhile calls under way
+  std::vector<int> m_waitLoopLevels;  // Qt's loop level at each of them
+  std::vector<int> m_keyAnswers;      // the nesting at each key answer under way
+  std::deque<HeldKey> m_heldKeys;
+  int m_deliveringAt = -1;  // the nesting at which held keys are being handed on, or -1
+  std::function<void()> m_onKeyHeldBack;
+  int m_deepest = 0;
 };
 
 class QtAlerts final : public Alerts {

@@ -30,13 +30,11 @@ mkdir -p "$out"
 # The deepest nesting the program may reach. Fixed levels: the main loop (1), a run's wait for speech
 # or a tone (1), a modal window over it — the input dialog, the screen review or a settings window
 # (1) — and an error or message box (1), each with the wait its own speech or tone sets off (up to 2).
-# On top of these, a key's echo waits for its speech inside the wait of the key before it while that
-# one is still spoken: one level for each key typed within an echo's length, which at this storm's
-# rate has come to 2 to 4 (measured: 7 over 2,000 events, 9 over 20,000). The bound leaves room for
-# that and still catches a window that opens inside itself: each such opening adds three levels (its
-# modal loop, its tones' and its speech's waits), so the six nested screen reviews a storm once
-# produced came to more than 18.
-readonly max_nesting=12
+# A key typed while the answer to the key before it is said does not add a level: it cuts that answer
+# and is handled after it (this storm's seed 592819336 reached 13 levels before that, 5 since). The
+# bound leaves one level to spare and still catches a window that opens inside itself: each such
+# opening adds three levels (its modal loop, its tones' and its speech's waits).
+readonly max_nesting=7
 readonly max_threads=24
 
 source "$(dirname "$0")/desktop.sh"

@@ -35,8 +35,9 @@ check_files() {
   fi
 }
 
-start_and_wait_until_up() {
-  (cd "$work" && exec ./lunira) >"$out/program.log" 2>&1 &
+# start_program [NAME=VALUE...]: starts the program in the background with those variables set.
+start_program() {
+  (cd "$work" && exec env "$@" ./lunira) >"$out/program.log" 2>&1 &
   app=$!
 }
 
@@ -44,10 +45,10 @@ kills=0
 for round in $(seq 1 "$rounds"); do
   if [ $((round % 2)) = 1 ]; then
     rm -f "$work/lunira.ini"
-    start_and_wait_until_up
+    start_program
     pause_up_to 800
   else
-    start_and_wait_until_up
+    start_program
     sleep 0.8
     kill -TERM "$app" 2>/dev/null || true
     pause_up_to 60
@@ -57,9 +58,18 @@ for round in $(seq 1 "$rounds"); do
   check_files "$round"
 done
 
-# The next start removes what the kills left half-written.
-start_and_wait_until_up
-sleep 1.5
+# The next start removes what the kills left half-written, and runs: neither a lock file nor a
+# half-written file left by a kill may keep it from starting.
+start_program LUNIRA_REPORT_READY=1
+for _ in $(seq 1 100); do
+  grep -q '^ready: ' "$out/program.log" && break
+  kill -0 "$app" 2>/dev/null || break
+  sleep 0.1
+done
+if ! grep -q '^ready: ' "$out/program.log"; then
+  kill -0 "$app" 2>/dev/null || fail "the start after the kills ended ($(how_it_ended)): $(tail -3 "$out/program.log")"
+  fail "the start after the kills did not end its start-up"
+fi
 left=$(find "$work" -name '*.tmp-*' | wc -l)
 kill -TERM "$app"
 wait "$app" || true

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QSysInfo>
 #include <QTest>
 
 #include "tests/unit/test_support.h"
@@ -29,6 +30,23 @@ TEST(SingleInstance, ALaterStartOnTheSameSettingsKnocksAndTheFirstCopyHearsIt) {
   }
   shell::SingleInstance after(settings);
   EXPECT_FALSE(after.anotherCopyRuns()) << "the first copy's end leaves the settings free";
+}
+
+// What a copy that died leaves beside the settings does not stop the next start: an empty lock (a kill
+// between making the file and writing into it) and a lock naming a process that is gone.
+TEST(SingleInstance, ALockLeftByACopyThatDiedIsTakenOver) {
+  const std::string dead_copy = "2147483646\nlunira\n" + QSysInfo::machineHostName().toStdString() + "\n";
+  for (const std::string& left : {std::string(), dead_copy}) {
+    SCOPED_TRACE("lock file left: \"" + left + "\"");
+    testing_support::TempWorkDir dir;
+    testing_support::WriteFile("lunira.ini.lock", left);
+    {
+      shell::SingleInstance copy(dir.path() / "lunira.ini");
+      EXPECT_FALSE(copy.anotherCopyRuns());
+      shell::SingleInstance later(dir.path() / "lunira.ini");
+      EXPECT_TRUE(later.anotherCopyRuns()) << "the copy that took the lock over holds it";
+    }
+  }
 }
 
 TEST(SingleInstance, AFolderWhereNoLockCanBeMadeDoesNotStopTheStart) {

@@ -1,0 +1,146 @@
+// Keys from the window system through the program's own application object and event pump: a key
+// that comes while another key's answer is waited for cuts that answer and is handled after it, in
+// its order; a window a key opens still gets the keys; a wait that answers no key (a run's) lets keys
+// in as they come.
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QKeyEvent>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/qt/qt_services.h"
+#include "platform/services.h"
+#include "shell/application.h"
+
+namespace {
+
+int g_cuts = 0;
+bool g_answering = false;  // a key's answer is being said; a cut ends it
+
+// Says a key's answer: it lasts 50 ms unless a key cuts it.
+void SayAnswer() {
+  g_answering = true;
+  QTimer::singleShot(50, [] { g_answering = false; });
+  platform::ThePump().waitWhile(g_answering);
+}
+
+// A window whose key presses run `onPress`, and which notes how deep key handlers are inside each other.
+class KeyWindow final : public QWidget {
+ public:
+  std::function<void(int key)> onPress;
+  std::vector<std::string> log;
+  int depth = 0;
+  int deepest = 0;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    ++depth;
+    deepest = std::max(deepest, depth);
+    const std::string name = event->text().toStdString();
+    log.push_back("begin " + name);
+    if (onPress) onPress(event->key());
+    log.push_back("end " + name);
+    --depth;
+  }
+};
+
+class KeyQueue : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_cuts = 0;
+    window.resize(200, 100);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  }
+  // Its keys come as the window system's do, through the application object (keyClick on its window).
+  KeyWindow window;
+};
+
+TEST_F(KeyQueue, KeysTypedDuringAKeysAnswerCutItAndComeAfterItInTheirOrder) {
+  window.onPress = [this](int key) {
+    const platform::KeyAnswer answer(platform::ThePump());
+    if (key == Qt::Key_A) {
+      // The next two keys come while this key's answer is still being said.
+      QTimer::singleShot(0, &window, [this] {
+        QTest::keyClick(window.windowHandle(), Qt::Key_B);
+        QTest::keyClick(window.windowHandle(), Qt::Key_C);
+      });
+    }
+    SayAnswer();
+  };
+  QTest::keyClick(window.windowHandle(), Qt::Key_A);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.log.size() == 6; })) << ::testing::PrintToString(window.log);
+  EXPECT_EQ(window.log, (std::vector<std::string>{"begin a", "end a", "begin b", "end b", "begin c", "end c"}));
+  EXPECT_EQ(window.deepest, 1) << "a key was handled inside the wait of the key before it";
+  EXPECT_GE(g_cuts, 1) << "the key that came during the answer did not cut it";
+}
+
+// A window opened by the key itself, and a box that opens while the key's answer is said (an error a
+// timer reports): either runs a loop of its own, and its keys must reach it.
+TEST_F(KeyQueue, AWindowThatOpensWhileAKeyIsAnsweredGetsItsKeys) {
+  for (const bool during_the_answer : {false, true}) {
+    SCOPED_TRACE(during_the_answer ? "a box opened during the key's answer" : "a window the key opens");
+    QDialog dialog(&window);
+    int result = -1;
+    const auto open_and_close_by_esc = [&] {
+      QTimer::singleShot(0, &dialog, [&] {
+        if (QTest::qWaitForWindowActive(&dialog)) QTest::keyClick(dialog.windowHandle(), Qt::Key_Escape);
+      });
+      // Were its keys held back, nothing but this would end the dialog.
+      QTimer::singleShot(10000, &dialog, [&] { dialog.done(2); });
+      result = dialog.exec();
+      g_answering = false;  // the answer is over once the box is
+    };
+    // The key comes while a run waits, as the review's Up does during a game.
+    bool run_waits = true;
+    window.onPress = [&](int) {
+      {
+        const platform::KeyAnswer answer(platform::ThePump());
+        if (during_the_answer) {
+          QTimer::singleShot(0, &dialog, open_and_close_by_esc);
+          g_answering = true;
+          platform::ThePump().waitWhile(g_answering);
+        } else {
+          open_and_close_by_esc();
+        }
+      }
+      run_waits = false;
+    };
+    QTimer::singleShot(0, &window, [&] { QTest::keyClick(window.windowHandle(), Qt::Key_A); });
+    platform::ThePump().waitWhile(run_waits);
+    EXPECT_EQ(result, QDialog::Rejected) << "Esc never reached the window";
+  }
+}
+
+TEST_F(KeyQueue, AWaitThatAnswersNoKeyLetsKeysInAsTheyCome) {
+  // A run waits for its speech; the key that ends the wait is handled inside it.
+  bool run_waits = true;
+  window.onPress = [&](int) { run_waits = false; };
+  QTimer::singleShot(0, &window, [this] { QTest::keyClick(window.windowHandle(), Qt::Key_X); });
+  platform::ThePump().waitWhile(run_waits);
+  EXPECT_EQ(window.log, (std::vector<std::string>{"begin x", "end x"}));
+  EXPECT_EQ(g_cuts, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  platform::QtEventPump pump;
+  shell::Application app(argc, argv, pump);
+  pump.onKeyHeldBack([] {
+    ++g_cuts;
+    g_answering = false;
+  });
+  platform::InstallServices({&pump, nullptr, nullptr, nullptr});
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
