@@ -21,6 +21,7 @@
 #include "keyboard/main_keys.h"
 #include "platform/audio/sdl_audio_device.h"
 #include "platform/audio/silent_device.h"
+#include "platform/braille/brlapi_display.h"
 #include "platform/braille/braille_display.h"
 #include "platform/cp1250.h"
 #include "platform/errors.h"
@@ -40,13 +41,14 @@
 #include "shell/braille_bridge.h"
 #include "shell/command_line.h"
 #include "shell/dialogs.h"
-#include "shell/engine_module.h"
 #include "shell/file_layout.h"
 #include "shell/lifetime.h"
 #include "shell/main_window.h"
 #include "shell/settings.h"
 #include "shell/single_instance.h"
 #include "speech/engine.h"
+#include "speech/engines/espeak_engine.h"
+#include "speech/engines/speech_dispatcher_voice.h"
 #include "speech/speech_layer.h"
 #include "speech/voice_window.h"
 
@@ -169,44 +171,21 @@ int main(int argc, char** argv) {
   shell::VoiceSettingsFile voice_store;
   speech::InstallVoiceStore(&voice_store);
 
-  // The module with the sound device, the engines and the braille display, loaded aside once the
-  // main window shows (below); espeak-ng starts loading its voices as soon as the module is in.
-  std::shared_future<shell::LoadedEngineModule> engines_loading;
-  const std::filesystem::path program_folder = std::filesystem::path(executable.toStdString()).parent_path();
-  const auto begin_loading_engines = [&engines_loading, program_folder] {
-    if (engines_loading.valid()) return;
-    engines_loading = std::async(std::launch::async, [program_folder] {
-                        shell::LoadedEngineModule loaded;
-                        try {
-                          loaded = shell::LoadEngineModule(program_folder);
-                        } catch (const std::exception& failure) {
-                          loaded.failure = failure.what();
-                          return loaded;
-                        }
-                        // The voice reports its own failure when it is first made.
-                        try {
-                          if (loaded.module) loaded.module->beginStartingVoice();
-                        } catch (const std::exception&) {
-                        }
-                        return loaded;
-                      }).share();
-  };
-  const auto engines = [&]() -> const shell::LoadedEngineModule& {
-    begin_loading_engines();
-    return engines_loading.get();
-  };
-  // The sound device opens on a thread of its own as soon as the module is in.
+  // The sound device opens on a thread of its own, and espeak-ng starts loading its voices on
+  // another, once the main window shows (below).
   std::future<std::unique_ptr<platform::AudioDevice>> device_opening;
   bool device_opening_begun = false;
   const auto begin_opening_device = [&] {
     if (device_opening_begun) return;
     device_opening_begun = true;
-    begin_loading_engines();
-    device_opening = std::async(std::launch::async, [loading = engines_loading]() -> std::unique_ptr<platform::AudioDevice> {
-      const shell::LoadedEngineModule& loaded = loading.get();
-      if (!loaded.module) throw platform::SystemError(loaded.failure);
-      return loaded.module->openAudioDevice();
+    device_opening = std::async(std::launch::async, []() -> std::unique_ptr<platform::AudioDevice> {
+      return platform::SdlAudioDevice::Open();
     });
+    // The voice reports its own failure when it is first made.
+    try {
+      speech::EspeakEngine::BeginStarting();
+    } catch (const std::exception&) {
+    }
   };
 
   // Owns the audio device and the sound bank; every way out goes through its shutDown, which stops
@@ -237,14 +216,9 @@ int main(int argc, char** argv) {
       [&]() -> std::unique_ptr<speech::ModeEngine> {
         platform::AudioDevice* device = lifetime.openDevice();  // the silent device when there is none
         if (!device) return nullptr;
-        // Without the module the device's box says why, once; there is no voice to start.
-        if (!engines().module) return nullptr;
-        return engines().module->startVoice(device->mixer().speech(), pump);
+        return std::make_unique<speech::EspeakEngine>(device->mixer().speech(), pump);
       },
-      [&]() -> std::unique_ptr<speech::SystemVoice> {
-        if (!engines().module) return nullptr;
-        return engines().module->connectSpeechService(pump);
-      },
+      [&]() -> std::unique_ptr<speech::SystemVoice> { return speech::SpeechDispatcherVoice::Connect(pump); },
   });
   form1.setVoiceReady([&alerts] { alerts.showHeld(); });
   single_instance.onKnock([&form1] {
@@ -280,8 +254,8 @@ int main(int argc, char** argv) {
   // of its own.
   std::unique_ptr<platform::BrailleDisplay> braille_display;
   std::unique_ptr<shell::BrailleBridge> braille_bridge;
-  if (keyboard::Keys().BrailleDisplay && engines().module) {
-    braille_display = engines().module->openBrailleDisplay(
+  if (keyboard::Keys().BrailleDisplay) {
+    braille_display = std::make_unique<platform::BrlapiDisplay>(
         [&pump](std::function<void()> fn) { pump.post(std::move(fn)); },
         [](const std::string& reason) {
           platform::TheAlerts().showError(

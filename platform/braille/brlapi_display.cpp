@@ -14,32 +14,80 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/c_library.h"
 #include "platform/cp1250.h"
 
 namespace platform {
 
 namespace {
 
+// BrlAPI's functions, from its library opened at the first display (LUNIRA_BRLAPI_SONAME, the file
+// the build was made against): without it there is no display, and the program goes on.
+struct Brlapi {
+  decltype(&brlapi_getHandleSize) getHandleSize;
+  decltype(&brlapi__openConnection) openConnection;
+  decltype(&brlapi__closeConnection) closeConnection;
+  decltype(&brlapi__setExceptionHandler) setExceptionHandler;
+  decltype(&brlapi__strexception) strexception;
+  decltype(&brlapi_strerror_r) strerror_r;
+  decltype(&brlapi_error_location) errorLocation;
+  decltype(&brlapi__getDisplaySize) getDisplaySize;
+  decltype(&brlapi__enterTtyModeWithPath) enterTtyModeWithPath;
+  decltype(&brlapi__leaveTtyMode) leaveTtyMode;
+  decltype(&brlapi__ignoreKeys) ignoreKeys;
+  decltype(&brlapi__acceptKeys) acceptKeys;
+  decltype(&brlapi__write) write;
+  decltype(&brlapi__readKey) readKey;
+};
+
+// The functions, or null when the library or one of them is missing (said once on standard error).
+const Brlapi* TheBrlapi() {
+  static const Brlapi* const loaded = []() -> const Brlapi* {
+    static CLibrary library(LUNIRA_BRLAPI_SONAME);
+    static const Brlapi functions{
+        library.function<decltype(brlapi_getHandleSize)>("brlapi_getHandleSize"),
+        library.function<decltype(brlapi__openConnection)>("brlapi__openConnection"),
+        library.function<decltype(brlapi__closeConnection)>("brlapi__closeConnection"),
+        library.function<decltype(brlapi__setExceptionHandler)>("brlapi__setExceptionHandler"),
+        library.function<decltype(brlapi__strexception)>("brlapi__strexception"),
+        library.function<decltype(brlapi_strerror_r)>("brlapi_strerror_r"),
+        library.function<decltype(brlapi_error_location)>("brlapi_error_location"),
+        library.function<decltype(brlapi__getDisplaySize)>("brlapi__getDisplaySize"),
+        library.function<decltype(brlapi__enterTtyModeWithPath)>("brlapi__enterTtyModeWithPath"),
+        library.function<decltype(brlapi__leaveTtyMode)>("brlapi__leaveTtyMode"),
+        library.function<decltype(brlapi__ignoreKeys)>("brlapi__ignoreKeys"),
+        library.function<decltype(brlapi__acceptKeys)>("brlapi__acceptKeys"),
+        library.function<decltype(brlapi__write)>("brlapi__write"),
+        library.function<decltype(brlapi__readKey)>("brlapi__readKey"),
+    };
+    if (library.usable()) return &functions;
+    std::fprintf(stderr, "braille display: none without BrlAPI: %s\n", library.failure().c_str());
+    return nullptr;
+  }();
+  return loaded;
+}
+
 // Set by the exception handler (an error the daemon reported about an earlier request): the
 // connection is given up. The handle is used by the display's thread only.
 thread_local bool t_connectionFailed = false;
 
 void OnException(brlapi_handle_t* handle, int error, brlapi_packetType_t type, const void* packet, std::size_t size) {
+  const Brlapi& api = *TheBrlapi();  // the handler is set only through it
   char text[256];
-  brlapi__strexception(handle, text, sizeof text, error, type, packet, size);
+  api.strexception(handle, text, sizeof text, error, type, packet, size);
   std::fprintf(stderr, "braille display: %s\n", text);
   t_connectionFailed = true;
 }
 
-std::string LastError() {
+std::string LastError(const Brlapi& api) {
   char text[256];
-  brlapi_strerror_r(&brlapi_error, text, sizeof text);
+  api.strerror_r(api.errorLocation(), text, sizeof text);
   return text;
 }
 
 // No daemon listening where BrlAPI looks: not an error, the user has no display.
-bool NoDaemon() {
-  const brlapi_error_t& error = brlapi_error;
+bool NoDaemon(const Brlapi& api) {
+  const brlapi_error_t& error = *api.errorLocation();
   if (error.brlerrno == BRLAPI_ERROR_LIBCERR) {
     return error.libcerrno == ECONNREFUSED || error.libcerrno == ENOENT;
   }
@@ -80,16 +128,16 @@ std::optional<BrailleKeyPress> KeyOf(brlapi_keyCode_t code) {
 // Enters tty mode on the path of the environment (WINDOWPATH on an X desktop): the display is ours
 // while the daemon sees that path in front. Only the keys the program answers come to it; the rest
 // stay BRLTTY's own (its menus, its line keys, typing on the display's keyboard).
-bool TakeDisplay(brlapi_handle_t* handle) {
-  if (brlapi__enterTtyModeWithPath(handle, nullptr, 0, nullptr) < 0) return false;
+bool TakeDisplay(const Brlapi& api, brlapi_handle_t* handle) {
+  if (api.enterTtyModeWithPath(handle, nullptr, 0, nullptr) < 0) return false;
   const brlapi_keyCode_t panning[] = {BRLAPI_KEY_TYPE_CMD | BRLAPI_KEY_CMD_FWINLT,
                                       BRLAPI_KEY_TYPE_CMD | BRLAPI_KEY_CMD_FWINRT,
                                       BRLAPI_KEY_TYPE_CMD | BRLAPI_KEY_CMD_FWINLTSKIP,
                                       BRLAPI_KEY_TYPE_CMD | BRLAPI_KEY_CMD_FWINRTSKIP};
   const brlapi_keyCode_t routing[] = {BRLAPI_KEY_TYPE_CMD | BRLAPI_KEY_CMD_ROUTE};
-  brlapi__ignoreAllKeys(handle);
-  brlapi__acceptKeys(handle, brlapi_rangeType_key, panning, 4);
-  brlapi__acceptKeys(handle, brlapi_rangeType_command, routing, 1);
+  api.ignoreKeys(handle, brlapi_rangeType_all, nullptr, 0);
+  api.acceptKeys(handle, brlapi_rangeType_key, panning, 4);
+  api.acceptKeys(handle, brlapi_rangeType_command, routing, 1);
   return true;
 }
 
@@ -183,18 +231,24 @@ void BrlapiDisplay::Run(const std::shared_ptr<Shared>& shared) {
   sigaddset(&pipe_signal, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
 
-  std::vector<unsigned char> storage(brlapi_getHandleSize());
-  auto* handle = reinterpret_cast<brlapi_handle_t*>(storage.data());
   const auto finish = [&shared] {
     std::lock_guard lock(shared->lock);
     shared->connection = -1;
     shared->finished = true;
     shared->done.notify_all();
   };
-  const int fd = brlapi__openConnection(handle, nullptr, nullptr);
+  const Brlapi* const loaded = TheBrlapi();
+  if (!loaded) {
+    finish();
+    return;
+  }
+  const Brlapi& api = *loaded;
+  std::vector<unsigned char> storage(api.getHandleSize());
+  auto* handle = reinterpret_cast<brlapi_handle_t*>(storage.data());
+  const int fd = api.openConnection(handle, nullptr, nullptr);
   if (fd < 0) {
-    if (!NoDaemon()) {
-      shared->postUnlessEnding([refused = shared->refused, reason = LastError()] {
+    if (!NoDaemon(api)) {
+      shared->postUnlessEnding([refused = shared->refused, reason = LastError(api)] {
         if (refused) refused(reason);
       });
     }
@@ -205,12 +259,12 @@ void BrlapiDisplay::Run(const std::shared_ptr<Shared>& shared) {
     std::lock_guard lock(shared->lock);
     shared->connection = fd;
   }
-  brlapi__setExceptionHandler(handle, &OnException);
+  api.setExceptionHandler(handle, &OnException);
   unsigned int columns = 0;
   unsigned int rows = 0;
-  if (brlapi__getDisplaySize(handle, &columns, &rows) < 0 || columns == 0) {
+  if (api.getDisplaySize(handle, &columns, &rows) < 0 || columns == 0) {
     finish();
-    brlapi__closeConnection(handle);
+    api.closeConnection(handle);
     return;
   }
   shared->width.store(static_cast<int>(columns), std::memory_order_release);
@@ -240,11 +294,11 @@ void BrlapiDisplay::Run(const std::shared_ptr<Shared>& shared) {
       shared->wanted = Wanted{};
     }
     if (wanted.release && in_front) {
-      brlapi__leaveTtyMode(handle);
+      api.leaveTtyMode(handle);
       in_front = false;
     }
     if (wanted.text) {
-      if (!in_front) in_front = TakeDisplay(handle);
+      if (!in_front) in_front = TakeDisplay(api, handle);
       if (in_front) {
         brlapi_writeArguments_t arguments = BRLAPI_WRITEARGUMENTS_INITIALIZER;
         arguments.regionBegin = 1;
@@ -253,26 +307,26 @@ void BrlapiDisplay::Run(const std::shared_ptr<Shared>& shared) {
         arguments.textSize = static_cast<int>(wanted.text->size());
         arguments.charset = const_cast<char*>("UTF-8");
         arguments.cursor = wanted.cursor >= 0 ? wanted.cursor + 1 : BRLAPI_CURSOR_OFF;
-        if (brlapi__write(handle, &arguments) < 0) gone = true;
+        if (api.write(handle, &arguments) < 0) gone = true;
       }
     }
     // Keys: those that came while a write waited for its answer are queued in the library too.
     if (in_front && !gone) {
       brlapi_keyCode_t code = 0;
       int got = 0;
-      while ((got = brlapi__readKey(handle, 0, &code)) > 0) {
+      while ((got = api.readKey(handle, 0, &code)) > 0) {
         if (const auto key = KeyOf(code)) shared->notify(key);
       }
       if (got < 0) gone = true;
     } else if (!gone && (watched[1].revents & POLLIN)) {
       // Outside tty mode nothing is expected; reading finds a closed connection.
       brlapi_keyCode_t code = 0;
-      if (brlapi__readKey(handle, 0, &code) < 0) gone = true;
+      if (api.readKey(handle, 0, &code) < 0) gone = true;
     }
   }
-  if (in_front && !gone && !t_connectionFailed) brlapi__leaveTtyMode(handle);
+  if (in_front && !gone && !t_connectionFailed) api.leaveTtyMode(handle);
   finish();
-  brlapi__closeConnection(handle);
+  api.closeConnection(handle);
   shared->width.store(0, std::memory_order_release);
   if (gone || t_connectionFailed) shared->notify(std::nullopt);
 }

@@ -9,11 +9,66 @@
 #include <set>
 #include <thread>
 
+#include "platform/c_library.h"
 #include "platform/cp1250.h"
 #include "resources/host_texts.h"
 #include "resources/language_texts.h"
 
 namespace speech {
+
+namespace {
+
+// libspeechd's functions, from its library opened at the first connect (LUNIRA_SPEECHD_SONAME, the
+// file the build was made against): without it there is no desktop speech service, and the program
+// goes on with its own voice.
+struct Speechd {
+  decltype(&spd_open2) open2;
+  decltype(&spd_close) close;
+  decltype(&spd_cancel) cancel;
+  decltype(&spd_say) say;
+  decltype(&spd_set_data_mode) set_data_mode;
+  decltype(&spd_set_language) set_language;
+  decltype(&spd_set_notification_on) set_notification_on;
+};
+
+platform::CLibrary& SpeechdLibrary() {
+  static platform::CLibrary library(LUNIRA_SPEECHD_SONAME);
+  return library;
+}
+
+// The functions, or null when the library or one of them is missing (SpeechdLibrary().failure() says why).
+const Speechd* TheSpeechd() {
+  static const Speechd* const loaded = []() -> const Speechd* {
+    platform::CLibrary& library = SpeechdLibrary();
+    static const Speechd functions{
+        library.function<decltype(spd_open2)>("spd_open2"),
+        library.function<decltype(spd_close)>("spd_close"),
+        library.function<decltype(spd_cancel)>("spd_cancel"),
+        library.function<decltype(spd_say)>("spd_say"),
+        library.function<decltype(spd_set_data_mode)>("spd_set_data_mode"),
+        library.function<decltype(spd_set_language)>("spd_set_language"),
+        library.function<decltype(spd_set_notification_on)>("spd_set_notification_on"),
+    };
+    return library.usable() ? &functions : nullptr;
+  }();
+  return loaded;
+}
+
+// Opens a connection; null when there is none, `reason` then saying why (in UTF-8).
+SPDConnection* Open(int autospawn, std::string& reason) {
+  const Speechd* spd = TheSpeechd();
+  if (!spd) {
+    reason = "no libspeechd: " + SpeechdLibrary().failure();
+    return nullptr;
+  }
+  char* error = nullptr;
+  SPDConnection* c = spd->open2("lunira", "main", nullptr, SPD_MODE_THREADED, nullptr, autospawn, &error);
+  reason = error ? error : "";
+  free(error);
+  return c;
+}
+
+}  // namespace
 
 struct SpeechDispatcherVoice::Shared {
   // The connect in progress; under `mutex`, written by the connecting thread once.
@@ -65,13 +120,7 @@ void OnEvent(std::size_t message, std::size_t, SPDNotificationType type) {
 
 // Connects at once, without starting the service: used to come back after the service went away.
 // Null when it is not there (a missing socket fails at once).
-SPDConnection* ConnectNow(std::string& reason) {
-  char* error = nullptr;
-  SPDConnection* c = spd_open2("lunira", "main", nullptr, SPD_MODE_THREADED, nullptr, 0, &error);
-  reason = error ? error : "";
-  free(error);
-  return c;
-}
+SPDConnection* ConnectNow(std::string& reason) { return Open(0, reason); }
 
 std::string LanguageCode() {
   switch (resources::LanguageBase) {
@@ -104,13 +153,11 @@ std::unique_ptr<SpeechDispatcherVoice> SpeechDispatcherVoice::Connect(platform::
   shared->pump = &pump;
   shared->deadline = std::chrono::steady_clock::now() + timeout;
   std::thread([shared] {
-    char* error = nullptr;
-    SPDConnection* c = spd_open2("lunira", "main", nullptr, SPD_MODE_THREADED, nullptr, 1, &error);
-    std::string reason = error ? error : "";
-    free(error);
+    std::string reason;
+    SPDConnection* c = Open(1, reason);
     std::lock_guard lock(shared->mutex);
     if (shared->abandoned) {
-      if (c) spd_close(c);
+      if (c) TheSpeechd()->close(c);
       return;
     }
     shared->opened = c;
@@ -130,12 +177,12 @@ SpeechDispatcherVoice::~SpeechDispatcherVoice() {
   }
   m_shared->events = nullptr;
   if (m_shared->connection) {
-    spd_close(m_shared->connection);
+    TheSpeechd()->close(m_shared->connection);
     return;
   }
   std::lock_guard lock(m_shared->mutex);
   if (m_shared->connectDone) {
-    if (m_shared->opened) spd_close(m_shared->opened);
+    if (m_shared->opened) TheSpeechd()->close(m_shared->opened);
   } else {
     m_shared->abandoned = true;
   }
@@ -186,9 +233,9 @@ SPDConnection* ConnectionOf(SpeechDispatcherVoice::Shared& s, std::string& reaso
   opened->callback_begin = &OnEvent;
   opened->callback_end = &OnEvent;
   opened->callback_cancel = &OnEvent;
-  if (spd_set_notification_on(opened, SPD_BEGIN) != 0 || spd_set_notification_on(opened, SPD_END) != 0 ||
-      spd_set_notification_on(opened, SPD_CANCEL) != 0) {
-    spd_close(opened);
+  if (TheSpeechd()->set_notification_on(opened, SPD_BEGIN) != 0 || TheSpeechd()->set_notification_on(opened, SPD_END) != 0 ||
+      TheSpeechd()->set_notification_on(opened, SPD_CANCEL) != 0) {
+    TheSpeechd()->close(opened);
     s.failed = true;
     s.failure = "it refused its stream reports";
     reason = unreachable + ": " + s.failure;
@@ -211,7 +258,7 @@ void DropLostConnection(SpeechDispatcherVoice::Shared& s) {
     std::lock_guard lock(g_mutex);
     g_current.reset();
   }
-  spd_close(s.connection);
+  TheSpeechd()->close(s.connection);
   s.connection = nullptr;
   s.lastAttempt = std::chrono::steady_clock::now() - std::chrono::seconds(1);
   const std::set<std::size_t> ended = std::move(s.pending);
@@ -237,18 +284,18 @@ void SpeechDispatcherVoice::Speak(std::string_view cp1250_text, unsigned flags) 
     std::lock_guard lock(g_mutex);
     g_current = m_shared;
   }
-  if (flags & kSpeakPurgeBeforeSpeak) spd_cancel(s.connection);
+  if (flags & kSpeakPurgeBeforeSpeak) TheSpeechd()->cancel(s.connection);
   if (cp1250_text.empty()) return;  // an empty message leaves the service stuck
   const std::string language = LanguageCode();
-  if (language != s.language && spd_set_language(s.connection, language.c_str()) == 0) s.language = language;
+  if (language != s.language && TheSpeechd()->set_language(s.connection, language.c_str()) == 0) s.language = language;
   const std::string utf8 = platform::Cp1250ToUtf8(cp1250_text);
   int message = -1;
   if (flags & kSpeakIsXml) {
-    spd_set_data_mode(s.connection, SPD_DATA_SSML);
-    message = spd_say(s.connection, SPD_MESSAGE, SsmlOf(utf8).c_str());
-    spd_set_data_mode(s.connection, SPD_DATA_TEXT);
+    TheSpeechd()->set_data_mode(s.connection, SPD_DATA_SSML);
+    message = TheSpeechd()->say(s.connection, SPD_MESSAGE, SsmlOf(utf8).c_str());
+    TheSpeechd()->set_data_mode(s.connection, SPD_DATA_TEXT);
   } else {
-    message = spd_say(s.connection, SPD_MESSAGE, utf8.c_str());
+    message = TheSpeechd()->say(s.connection, SPD_MESSAGE, utf8.c_str());
   }
   if (message < 0) throw EngineError(resources::HostText(resources::HostTextId::SpeechServiceRefused));
   s.pending.insert(static_cast<std::size_t>(message));

@@ -1,5 +1,7 @@
-// Cold start: time from exec to the main window mapped on the X server, for the program and for a
-// bare Qt window (a menu bar and a text area, built by this benchmark in a child of its own), run in
+// Cold start: time from exec to the main window mapped on the X server, and for the program also to
+// the moment its keys work (its start-up over, the event loop about to run: the line "ready: " it
+// writes on standard error under LUNIRA_REPORT_READY), against a bare Qt window (a menu bar and a
+// text area, built by this benchmark in a child of its own, whose keys work once it is mapped). Run in
 // turn A B A B in three conditions of the desktop's speech service: running, absent (the client
 // library starts one itself) and unreachable (a socket that takes the connection and never answers).
 //
@@ -14,6 +16,7 @@
 #include <QStyleFactory>
 
 #include <X11/Xlib.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -79,10 +82,12 @@ double CpuSeconds(pid_t pid) {
 }
 
 // Starts `argv` in `folder` and returns the milliseconds from the start to the first top-level window
-// it maps, or a negative number when none comes within the limit. The child is ended politely, then
-// hard.
+// it maps, or a negative number when none comes within the limit. With `ready_ms`, also the time to
+// the line "ready: " on the child's standard error (negative when none came). The child is ended
+// politely, then hard.
 double TimeToWindow(Display* display, const std::vector<std::string>& argv, const fs::path& folder,
-                    const std::vector<std::string>& environment, double* idle_cpu_percent = nullptr) {
+                    const std::vector<std::string>& environment, double* idle_cpu_percent = nullptr,
+                    double* ready_ms = nullptr) {
   while (XPending(display)) {
     XEvent stale;
     XNextEvent(display, &stale);
@@ -94,30 +99,57 @@ double TimeToWindow(Display* display, const std::vector<std::string>& argv, cons
   for (const std::string& e : environment) env.push_back(const_cast<char*>(e.c_str()));
   env.push_back(nullptr);
 
+  int report[2] = {-1, -1};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (ready_ms) {
+    if (pipe2(report, O_CLOEXEC) != 0) {
+      std::perror("start_bench: pipe");
+      std::exit(1);
+    }
+    posix_spawn_file_actions_adddup2(&actions, report[1], STDERR_FILENO);
+    *ready_ms = -1;
+  }
   const fs::path here = fs::current_path();
   fs::current_path(folder);
   pid_t child = 0;
   const Clock::time_point start = Clock::now();
-  const int spawned = posix_spawn(&child, args[0], nullptr, nullptr, args.data(), env.data());
+  const int spawned = posix_spawn(&child, args[0], &actions, nullptr, args.data(), env.data());
   fs::current_path(here);
+  posix_spawn_file_actions_destroy(&actions);
+  if (report[1] >= 0) close(report[1]);
   if (spawned != 0) {
     std::fprintf(stderr, "start_bench: cannot start %s\n", args[0]);
     std::exit(1);
   }
+  const auto since_start = [start] { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); };
   double elapsed = -1;
+  std::string said;  // the child's standard error so far
   const Clock::time_point limit = start + std::chrono::seconds(15);
-  while (elapsed < 0 && Clock::now() < limit) {
+  while ((elapsed < 0 || (ready_ms && *ready_ms < 0 && report[0] >= 0)) && Clock::now() < limit) {
     if (!XPending(display)) {
-      pollfd fd{ConnectionNumber(display), POLLIN, 0};
-      poll(&fd, 1, 50);
+      pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {report[0], POLLIN, 0}};
+      poll(fds, report[0] >= 0 ? 2 : 1, 50);
+      if (report[0] >= 0 && (fds[1].revents & (POLLIN | POLLHUP))) {
+        char chunk[4096];
+        const ssize_t got = read(report[0], chunk, sizeof chunk);
+        if (got <= 0) {
+          close(report[0]);
+          report[0] = -1;
+        } else {
+          said.append(chunk, static_cast<std::size_t>(got));
+          if (*ready_ms < 0 && (said.rfind("ready: ", 0) == 0 || said.find("\nready: ") != std::string::npos)) {
+            *ready_ms = since_start();
+          }
+        }
+      }
       if (!XPending(display)) continue;
     }
     XEvent event;
     XNextEvent(display, &event);
-    if (event.type == MapNotify && !event.xmap.override_redirect) {
-      elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    }
+    if (elapsed < 0 && event.type == MapNotify && !event.xmap.override_redirect) elapsed = since_start();
   }
+  if (report[0] >= 0) close(report[0]);
   if (idle_cpu_percent && elapsed >= 0) {
     // The window left alone: the CPU its process uses over 20 s, from 3 s after it showed.
     sleep(3);
@@ -168,7 +200,7 @@ void EndSpawnedService(const fs::path& runtime) {
 }
 
 struct Figures {
-  std::vector<double> program, bare, ratio;
+  std::vector<double> program, ready, bare, ratio;
 };
 
 double Median(std::vector<double> v) {
@@ -182,10 +214,11 @@ void Report(const char* condition, const Figures& f) {
     return std::make_pair(*std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
   };
   const auto [pmin, pmax] = range(f.program);
+  const auto [rmin, rmax] = range(f.ready);
   const auto [bmin, bmax] = range(f.bare);
-  std::printf("| %s | %.0f ms (%.0f–%.0f) | %.0f ms (%.0f–%.0f) | %.2f (%.2f–%.2f) |\n", condition,
-              Median(f.program), pmin, pmax, Median(f.bare), bmin, bmax, Median(f.ratio), range(f.ratio).first,
-              range(f.ratio).second);
+  std::printf("| %s | %.1f ms (%.1f–%.1f) | %.1f ms (%.1f–%.1f) | %.1f ms (%.1f–%.1f) | %.2f (%.2f–%.2f) |\n", condition,
+              Median(f.program), pmin, pmax, Median(f.ready), rmin, rmax, Median(f.bare), bmin, bmax, Median(f.ratio),
+              range(f.ratio).first, range(f.ratio).second);
 }
 
 }  // namespace
@@ -215,9 +248,6 @@ int main(int argc, char** argv) {
   const fs::path folder = scratch / "program";
   fs::create_directories(folder);
   fs::copy_file(argv[1], folder / "lunira");
-  // The module with the sound device and the engines goes with the program.
-  const fs::path module = fs::path(argv[1]).parent_path() / "lunira-engines.so";
-  if (fs::exists(module)) fs::copy_file(module, folder / module.filename());
   for (const auto& entry : fs::directory_iterator(argv[2])) {
     const std::string ext = entry.path().extension().string();
     if (ext == ".dat" || ext == ".ebt" || ext == ".eky") fs::copy_file(entry.path(), folder / entry.path().filename());
@@ -227,7 +257,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string> bare{self, "--bare"};
   SilentService silent(scratch / "silent.sock");
 
-  std::printf("| speech service | program | bare Qt window | ratio, pair by pair |\n|---|---|---|---|\n");
+  std::printf("| speech service | program: window mapped | program: ready for keys | bare Qt window mapped "
+              "| mapped, ratio pair by pair |\n|---|---|---|---|---|\n");
   struct Condition {
     const char* name;
     int kind;  // 0 running, 1 absent, 2 unreachable
@@ -246,22 +277,27 @@ int main(int argc, char** argv) {
         changes["XDG_RUNTIME_DIR"] = runtime.string();
       }
       if (condition.kind == 2) changes["SPEECHD_ADDRESS"] = "unix_socket:" + silent.path.string();
+      changes["LUNIRA_REPORT_READY"] = "1";
       const std::vector<std::string> environment = EnvironmentWith(changes);
-      const double a = TimeToWindow(display, program, folder, environment);
+      double ready = -1;
+      const double a = TimeToWindow(display, program, folder, environment, nullptr, &ready);
       if (condition.kind == 1) EndSpawnedService(runtime);
       const double b = TimeToWindow(display, bare, folder, environment);
-      if (a < 0 || b < 0) {
-        std::fprintf(stderr, "start_bench: no window within 15 s (%s)\n", a < 0 ? "program" : "bare window");
+      if (a < 0 || b < 0 || ready < 0) {
+        std::fprintf(stderr, "start_bench: %s within 15 s\n",
+                     a < 0 ? "no program window" : b < 0 ? "no bare window" : "the program was not ready for keys");
         return 1;
       }
       if (run < 0) continue;
       figures.program.push_back(a);
+      figures.ready.push_back(ready);
       figures.bare.push_back(b);
       figures.ratio.push_back(a / b);
     }
     Report(condition.name, figures);
   }
-  std::printf("(%d pairs each, exec to MapNotify of the first top-level window)\n\n", runs);
+  std::printf("(%d pairs each: exec to MapNotify of the first top-level window, and for the program to its "
+              "\"ready: \" line)\n\n", runs);
 
   double program_idle = 0, bare_idle = 0;
   const std::vector<std::string> environment = EnvironmentWith({{"SPEECHD_ADDRESS", running_address}});

@@ -69,8 +69,6 @@ make_work_folder() {
   work=$(mktemp -d /tmp/lunira-e2e.XXXXXX)
   cp "$data"/sounds.dat "$data"/czech.ebt "$data"/*.eky "$work"/
   cp "$program" "$work/lunira"
-  # The module with the sound device and the engines goes with the program, as in a portable copy.
-  cp "$(dirname "$program")/lunira-engines.so" "$work/"
 }
 
 # Starts Xvfb on a display number it picks itself (-displayfd: no collision with another server) and

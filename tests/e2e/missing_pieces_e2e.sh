@@ -7,8 +7,9 @@
 # - espeak-ng's data missing: espeak-ng's own words, and the desktop's speech service speaks instead;
 # - the system voice chosen but the speech service unreachable: no box and no wait at start; Start
 #   says (once, in the program's own voice) that the service cannot be reached, and the game goes on;
-# - the module with the sound device and the engines missing (the executable copied alone): one box
-#   names the file and where it was looked for, and a game goes on silently;
+# - BrlAPI and libspeechd not installed (hidden in a mount namespace of the start's own), the system
+#   voice chosen: no box at start, the program's own voice stands in and says so once, and a game is
+#   heard (sound on the null sink) — each missing library costs only its own feature;
 # - the offscreen platform: the program starts, and SIGTERM ends it with its memory image saved.
 #
 #   missing_pieces_e2e.sh PROGRAM CLOSE_WINDOW DATA_DIR OUTPUT_DIR
@@ -57,14 +58,26 @@ grep -q '^lunira: .*speech-dispatcher' "$out/program.log" || fail "nothing said 
 [ -z "$(find_window '^lunira$' 10)" ] || fail "a box for the unreachable service"
 end_by_close_box "speech service unreachable"
 
-mv "$work/lunira-engines.so" "$work/lunira-engines.so.away"
-start_afresh ""
-answer_box "Cannot find lunira-engines.so in $work or in "
-main_window
-[ -z "$(find_window '^lunira$' 20)" ] || fail "more than one box for the missing module"
-first_questions
-end_by_close_box "the engines' module missing"
-mv "$work/lunira-engines.so.away" "$work/lunira-engines.so"
+run_as=("$(dirname "$0")/without_libraries.sh" libbrlapi libspeechd --)
+if "${run_as[@]}" true; then
+  start_afresh '[voice]\nSAPI5=1' LUNIRA_REPORT_SPEECH=1
+  main_window
+  [ -z "$(find_window '^lunira$' 20)" ] || fail "without BrlAPI and libspeechd: a box at start-up"
+  parec --raw --format=s16le --channels=1 --rate=48000 --latency-msec=10 >"$out/without-libraries.raw" &
+  rec=$!
+  first_questions
+  kill "$rec" 2>/dev/null || true
+  wait "$rec" 2>/dev/null || true
+  grep -q '^braille display: none without BrlAPI' "$out/program.log" || fail "nothing said of the missing BrlAPI"
+  grep -q '^lunira: .*speech-dispatcher' "$out/program.log" || fail "nothing said of the missing speech service"
+  grep -q '^speech: chceš pravidlá?' "$out/program.log" || fail "without libspeechd the program's own voice did not speak"
+  rms=$(sox -t raw -r 48000 -e signed -b 16 -c 1 "$out/without-libraries.raw" -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}')
+  awk -v r="$rms" 'BEGIN { exit !(r > 0.005) }' || fail "without BrlAPI and libspeechd nothing was heard (RMS $rms)"
+  end_by_close_box "without BrlAPI and libspeechd"
+else
+  echo "missing_pieces_e2e: without BrlAPI and libspeechd: not tried, no mount namespace can be made here"
+fi
+run_as=()
 
 rm -f "$work/ram.dat"
 (cd "$work" && exec env QT_QPA_PLATFORM=offscreen ./lunira) >"$out/program.log" 2>&1 &
