@@ -143,7 +143,14 @@ int main(int argc, char** argv) {
   platform::QtAlerts alerts;
   // A box of the start-up waits until a voice can say it (see TForm1::setVoiceReady).
   alerts.holdUntilVoiceIsReady();
-  platform::InstallServices({&pump, nullptr, &alerts, nullptr});
+  // Sleeps of a run (a beep's length, a pause mark) let a close through, never a key.
+  platform::QtClock clock(platform::TheClock(), pump);
+  platform::InstallServices({&pump, &clock, &alerts, nullptr});
+  // The seams go before what they point at: whatever runs after main (a thread's last post, a static's
+  // destructor) finds the defaults, never a dead object.
+  const struct ServicesInstalled {
+    ~ServicesInstalled() { platform::InstallServices({}); }
+  } services_installed;
   platform::UseDetectableAutoRepeat();
   platform::HeldKeys held;
   // A chord whose keys are let go while another window or application has the keys is forgotten.
@@ -178,14 +185,15 @@ int main(int argc, char** argv) {
   const auto begin_opening_device = [&] {
     if (device_opening_begun) return;
     device_opening_begun = true;
-    device_opening = std::async(std::launch::async, []() -> std::unique_ptr<platform::AudioDevice> {
-      return platform::SdlAudioDevice::Open();
-    });
-    // The voice reports its own failure when it is first made.
+    // First, on this thread: espeak-ng's locale is set before any of these threads runs.
     try {
       speech::EspeakEngine::BeginStarting();
     } catch (const std::exception&) {
+      // The voice reports its own failure when it is first made.
     }
+    device_opening = std::async(std::launch::async, []() -> std::unique_ptr<platform::AudioDevice> {
+      return platform::SdlAudioDevice::Open();
+    });
   };
 
   // Owns the audio device and the sound bank; every way out goes through its shutDown, which stops
@@ -304,6 +312,8 @@ int main(int argc, char** argv) {
   // The loop may also end without the close box (the session ending); the memory image is saved then
   // too, once.
   lifetime.shutDown(shell::Ending::LeaveEventLoop, "the event loop ended");
+  // The engines are gone with the device: their worker ends here, not with the process.
+  speech::EspeakEngine::EndService();
   runtime::InstallInputDialog(nullptr);
   keyboard::Actions() = {};
   speech::InstallVoiceStore(nullptr);

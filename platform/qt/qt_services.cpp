@@ -49,6 +49,10 @@ bool QtEventPump::waitingForKeyAnswer() const {
   return m_waitLoopLevels.back() == QThread::currentThread()->loopLevel() && nesting() == m_keyAnswers.back() + 1;
 }
 
+// A sleep under way at this very level: what runs inside a handler's own wait or a window's loop
+// within it takes its keys.
+bool QtEventPump::sleepingHere() const { return !m_sleeps.empty() && nesting() == m_sleeps.back(); }
+
 bool QtEventPump::holdBackKey(QObject* receiver, QEvent* event) {
   const QEvent::Type type = event->type();
   // Only what the window system delivers to a window; a key handed on again is not spontaneous.
@@ -56,7 +60,7 @@ bool QtEventPump::holdBackKey(QObject* receiver, QEvent* event) {
     return false;
   }
   const bool answering = waitingForKeyAnswer();
-  if (!answering && m_heldKeys.empty()) return false;
+  if (!answering && !sleepingHere() && m_heldKeys.empty()) return false;
   m_heldKeys.push_back({receiver, std::unique_ptr<QEvent>(event->clone())});
   if (answering && m_onKeyHeldBack) m_onKeyHeldBack();
   return true;
@@ -73,7 +77,7 @@ void QtEventPump::deliverHeldKeys() {
     int value;
     ~Restore() { at = value; }
   } restore{m_deliveringAt, outer};
-  while (!m_heldKeys.empty() && !waitingForKeyAnswer()) {
+  while (!m_heldKeys.empty() && !keysWait()) {
     HeldKey key = std::move(m_heldKeys.front());
     m_heldKeys.pop_front();
     if (key.receiver) QCoreApplication::sendEvent(key.receiver, key.event.get());
@@ -93,6 +97,30 @@ void QtEventPump::post(std::function<void()> fn) {
   // Queued to the application object, which lives on the UI thread.
   QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
 }
+
+void QtEventPump::sleepKeepingKeys(std::chrono::milliseconds duration) {
+  // Qt's own ExcludeUserInputEvents is not used: on X11 the keys it leaves queued may wait for the
+  // next event from the server, however long that takes.
+  const auto deadline = std::chrono::steady_clock::now() + duration;
+  m_sleeps.push_back(nesting());
+  struct Over {
+    std::vector<int>& sleeps;
+    ~Over() { sleeps.pop_back(); }
+  } over{m_sleeps};
+  for (auto left = duration; left > std::chrono::milliseconds::zero();
+       left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())) {
+    // The timer wakes the wait when nothing else does.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.start(left);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
+  // The keys held meanwhile go on at the next pass, even when nothing else comes to deliver them.
+  if (!m_heldKeys.empty()) post([] {});
+}
+
+void QtClock::sleepFor(std::chrono::milliseconds duration) { m_pump.sleepKeepingKeys(duration); }
 
 // Every box's text also goes to standard error with the program's name, a desktop launch keeps it in
 // the session's log and a bug report can quote it; and it is spoken, for a user who cannot see it.

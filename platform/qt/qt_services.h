@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/alerts.h"
+#include "platform/clock.h"
 #include "platform/event_pump.h"
 
 class QWidget;
@@ -35,6 +36,9 @@ class QtEventPump final : public EventPump {
   // waited for.
   void deliverHeldKeys();
   void onKeyHeldBack(std::function<void()> cut) { m_onKeyHeldBack = std::move(cut); }
+  // Sleeps for `duration` while the events run, except the keys: those the window system delivers
+  // meanwhile are held back and go on, in their order, once it is over (see QtClock).
+  void sleepKeepingKeys(std::chrono::milliseconds duration);
 
   // How deep event loops are nested now: Qt's own (modal windows, the main loop) and the waits of
   // this pump. Every event delivered notes it (noteNesting); the deepest seen is kept, so that a test
@@ -49,15 +53,34 @@ class QtEventPump final : public EventPump {
     std::unique_ptr<QEvent> event;
   };
   bool waitingForKeyAnswer() const;
+  bool sleepingHere() const;
+  bool keysWait() const { return waitingForKeyAnswer() || sleepingHere(); }
 
   // All on the UI thread.
   int m_waits = 0;                  // waitWhile calls under way
   std::vector<int> m_waitLoopLevels;  // Qt's loop level at each of them
   std::vector<int> m_keyAnswers;      // the nesting at each key answer under way
+  std::vector<int> m_sleeps;          // the nesting at each sleep under way
   std::deque<HeldKey> m_heldKeys;
   int m_deliveringAt = -1;  // the nesting at which held keys are being handed on, or -1
   std::function<void()> m_onKeyHeldBack;
   int m_deepest = 0;
+};
+
+// The program's clock: `base`'s time, and a sleep that runs what is no user input (see Clock::sleepFor
+// and QtEventPump::sleepKeepingKeys).
+class QtClock final : public Clock {
+ public:
+  // `base` and `pump` outlive this clock.
+  QtClock(Clock& base, QtEventPump& pump) : m_base(base), m_pump(pump) {}
+  std::chrono::steady_clock::time_point now() override { return m_base.now(); }
+  void sleepFor(std::chrono::milliseconds duration) override;
+  TimeOfDay localTime() override { return m_base.localTime(); }
+  std::uint64_t randomSeed() override { return m_base.randomSeed(); }
+
+ private:
+  Clock& m_base;
+  QtEventPump& m_pump;
 };
 
 class QtAlerts final : public Alerts {

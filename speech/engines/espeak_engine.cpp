@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <clocale>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -26,7 +27,7 @@ constexpr std::uint32_t kVolumeMin = 0, kVolumeMax = 65535;
 constexpr auto kDrainPoll = 2ms;
 
 struct Item {
-  enum class Kind { Speak, Parameter, Voice, Barrier } kind;
+  enum class Kind { Speak, Parameter, Voice, Barrier, Stop } kind;
   std::string text;  // UTF-8 for Speak, the voice name for Voice
   std::uint64_t generation = 0;
   std::uint64_t sequence = 0;
@@ -46,6 +47,7 @@ struct Item {
   static Item Barrier(std::shared_ptr<std::promise<bool>> done) {
     return {Kind::Barrier, {}, 0, 0, espeakRATE, 0, std::move(done)};
   }
+  static Item Stop() { return {Kind::Stop, {}, 0, 0, espeakRATE, 0, nullptr}; }
 };
 
 // espeak-ng's own words for a status code.
@@ -220,6 +222,8 @@ void EspeakEngine::Shared::run(std::promise<std::string>& started) {
       case Item::Kind::Barrier:
         item.done->set_value(true);
         break;
+      case Item::Kind::Stop:
+        return;
     }
   }
 }
@@ -371,18 +375,32 @@ class EspeakVoice final : public VoiceCentral {
   std::uint32_t m_keys = 0;
 };
 
-// The one worker of the process, started on first use and left running until the process ends.
+// The one worker of the process, started on first use and ended by EndService.
 struct ServiceStart {
   std::shared_ptr<EspeakEngine::Shared> shared = std::make_shared<EspeakEngine::Shared>();
   std::promise<std::string> started;
   std::future<std::string> result = started.get_future();
+  std::thread worker;
+  bool ended = false;  // UI thread: EndService has run
 };
 
+// The character type locale espeak-ng sets as it starts (its own choice, in its order).
+void SetLocaleAsEspeakWill() {
+  if (!std::setlocale(LC_CTYPE, "C.UTF-8") && !std::setlocale(LC_CTYPE, "UTF-8")) std::setlocale(LC_CTYPE, "");
+}
+
+ServiceStart*& StartedService() {
+  static ServiceStart* start = nullptr;
+  return start;
+}
+
 ServiceStart& StartService() {
-  // Never destroyed: the detached worker waits on it until the process ends.
+  // Never destroyed: a process that ends without EndService leaves the worker waiting on it.
   static auto* start = [] {
+    SetLocaleAsEspeakWill();
     auto* s = new ServiceStart;
-    std::thread([s] { s->shared->run(s->started); }).detach();
+    s->worker = std::thread([s] { s->shared->run(s->started); });
+    StartedService() = s;
     return s;
   }();
   return *start;
@@ -402,8 +420,20 @@ std::shared_ptr<EspeakEngine::Shared> Service() {
 
 void EspeakEngine::BeginStarting() { StartService(); }
 
+void EspeakEngine::EndService() {
+  ServiceStart* start = StartedService();
+  if (!start || !start->worker.joinable()) return;
+  // A running worker ends at the Stop, after what is queued (speech of an engine gone is stale and
+  // dropped at once); one whose start failed has ended by itself.
+  start->ended = true;
+  start->shared->push(Item::Stop());
+  start->worker.join();
+}
+
 EspeakEngine::EspeakEngine(platform::SpeechChannel& channel, platform::EventPump& pump) : m_shared(Service()) {
   if (!m_shared->startFailure.empty()) throw EngineError(m_shared->startFailure);
+  // Nothing speaks after the end: an engine made then would wait for a worker that is gone.
+  if (StartedService()->ended) throw EngineError("espeak-ng has ended");
   Detach();
   {
     std::lock_guard lock(m_shared->channelMutex);

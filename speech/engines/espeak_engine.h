@@ -17,9 +17,12 @@ inline constexpr int kEspeakBlockMs = 100;
 class EspeakEngine final : public ModeEngine {
  public:
   // Lets espeak-ng load its data on the worker thread while the caller goes on; the first engine
-  // made waits for the end of that start. Call it after the application has set its locale:
-  // espeak-ng sets the character type locale of the process.
+  // made waits for the end of that start. Call it on the UI thread, after the application has set
+  // its locale: the character type locale espeak-ng wants is set here, before the worker starts, so
+  // that espeak-ng's own setting of it changes nothing under the windows.
   static void BeginStarting();
+  // Ends the worker and waits for it, once no engine is left; the process's end needs no more of it.
+  static void EndService();
   // Starts espeak-ng on its worker thread, unless it already has. Throws EngineError when it cannot start.
   EspeakEngine(platform::SpeechChannel& channel, platform::EventPump& pump);
   ~EspeakEngine() override;

@@ -1,7 +1,7 @@
-// Keys from the window system through the program's own application object and event pump: a key
-// that comes while another key's answer is waited for cuts that answer and is handled after it, in
-// its order; a window a key opens still gets the keys; a wait that answers no key (a run's) lets keys
-// in as they come.
+// Keys from the window system through the program's own application object, event pump and clock: a
+// key that comes while another key's answer is waited for cuts that answer and is handled after it,
+// in its order; a window a key opens still gets the keys; a wait that answers no key (a run's) lets
+// keys in as they come; a run's sleep lets a close through.
 #include <gtest/gtest.h>
 
 #include <QDialog>
@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 
 namespace {
 
+platform::QtEventPump* g_pump = nullptr;
 int g_cuts = 0;
 bool g_answering = false;  // a key's answer is being said; a cut ends it
 
@@ -130,6 +132,32 @@ TEST_F(KeyQueue, AWaitThatAnswersNoKeyLetsKeysInAsTheyCome) {
   EXPECT_EQ(g_cuts, 0);
 }
 
+// A run's sleep (a beep's length, a pause mark) keeps the keys for after it, in their order, but lets
+// a close through: a window closed by the desktop in the middle of it closes then, and the sleep still
+// lasts its length.
+TEST_F(KeyQueue, ASleepOfARunKeepsTheKeysForAfterItButLetsACloseThrough) {
+  platform::QtClock clock(platform::TheClock(), *g_pump);
+  bool sleeping = false;
+  bool closed_while_sleeping = false;
+  QTimer::singleShot(0, &window, [&] {
+    QTest::keyClick(window.windowHandle(), Qt::Key_A);
+    QTest::keyClick(window.windowHandle(), Qt::Key_B);
+  });
+  QTimer::singleShot(10, &window, [&] {
+    window.close();
+    closed_while_sleeping = sleeping && !window.isVisible();
+  });
+  const auto before = clock.now();
+  sleeping = true;
+  clock.sleepFor(std::chrono::milliseconds(200));
+  sleeping = false;
+  EXPECT_TRUE(closed_while_sleeping) << "the close waited for the end of the sleep";
+  EXPECT_GE(clock.now() - before, std::chrono::milliseconds(200)) << "the sleep ended early";
+  EXPECT_TRUE(window.log.empty()) << "a key was handled during the sleep";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window.log.size() == 4; })) << ::testing::PrintToString(window.log);
+  EXPECT_EQ(window.log, (std::vector<std::string>{"begin a", "end a", "begin b", "end b"}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -141,6 +169,7 @@ int main(int argc, char** argv) {
     g_answering = false;
   });
   platform::InstallServices({&pump, nullptr, nullptr, nullptr});
+  g_pump = &pump;
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
