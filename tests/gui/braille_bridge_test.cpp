@@ -60,10 +60,14 @@ struct Window {
   }
 };
 
-void Settle() {
-  QApplication::processEvents();
-  QApplication::processEvents();
+// Waits for the display to show `expected`: the bridge follows the caret at the next pass of events.
+::testing::AssertionResult Shows(const RecordingDisplay& display, const Shown& expected) {
+  if (QTest::qWaitFor([&] { return display.last() == expected; }, 5000)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the display shows " << display.last() << ", not " << expected;
 }
+
+// Lets what the last change set off run, so that a test can see nothing more is shown.
+void LetPendingEventsRun() { QApplication::processEvents(); }
 
 void PutCaret(QPlainTextEdit& text, int line, int column) {
   QTextCursor caret(text.document()->findBlockByNumber(line));
@@ -91,24 +95,21 @@ TEST_F(BrailleBridgeTest, TheDisplayFollowsTheWindowInFrontAndWhatItsCaretIsOn) 
   ASSERT_EQ(bridge.source(), shell::BrailleBridge::Source::Output);
   // The cursor waits at the start of the empty row under what was just written: that row is shown.
   PutCaret(*output.control, 2, 0);
-  Settle();
-  EXPECT_EQ(display.last(), (Shown{"hra hokej.", -1}));
+  EXPECT_TRUE(Shows(display, {"hra hokej.", -1}));
   PutCaret(*output.control, 0, 4);
-  Settle();
-  EXPECT_EQ(display.last(), (Shown{"dobry vecer;", 4}));
+  EXPECT_TRUE(Shows(display, {"dobry vecer;", 4}));
   // Setting the whole text, then the caret, shows the end of it once.
   const std::size_t before = display.shown.size();
   output.control->setPlainText("kolko chces striel?\n");
   PutCaret(*output.control, 0, 6);
-  Settle();
+  EXPECT_TRUE(Shows(display, {"kolko chces striel?", 6}));
+  LetPendingEventsRun();
   EXPECT_EQ(display.shown.size(), before + 1);
-  EXPECT_EQ(display.last(), (Shown{"kolko chces striel?", 6}));
 
   review.control->setPlainText("first line\nsecond line of the review, longer than the display");
   review.bringToFront();
   PutCaret(*review.control, 1, 30);
-  Settle();
-  EXPECT_EQ(display.last(), (Shown{"eview, longer than t", 10}));
+  EXPECT_TRUE(Shows(display, {"eview, longer than t", 10}));
   display.press(platform::BrailleKey::PanLeft);
   EXPECT_EQ(display.last(), (Shown{"second line of the r", -1}));
   display.press(platform::BrailleKey::Route, 7);
@@ -118,8 +119,7 @@ TEST_F(BrailleBridgeTest, TheDisplayFollowsTheWindowInFrontAndWhatItsCaretIsOn) 
 
   input.bringToFront();
   QTest::keyClicks(input.control, "10");
-  Settle();
-  EXPECT_EQ(display.last(), (Shown{"10", 2}));
+  EXPECT_TRUE(Shows(display, {"10", 2}));
   // Routing keys move only the review's caret.
   display.press(platform::BrailleKey::Route, 0);
   EXPECT_EQ(routed.size(), 2u);
@@ -134,7 +134,7 @@ TEST_F(BrailleBridgeTest, ADisplayThatComesLaterShowsTheWindowInFront) {
   display.cells = 0;
   input.control->setText("abc");
   input.bringToFront();
-  Settle();
+  LetPendingEventsRun();
   EXPECT_TRUE(display.shown.empty());
   display.cells = 40;
   display.cameOrWent();

@@ -249,32 +249,38 @@ TEST_F(InputDialog, BackspaceAndDeleteClickThenEchoTheCharacterOrBeep) {
   });
 }
 
-TEST_F(InputDialog, CaretAtTheEndsOfTheText) {
-  struct Row {
-    const char* name;
-    const char* text;
-    int caret;
-    std::vector<Qt::Key> keys;
-    Texts heard;
-  } rows[] = {
-      {"Left onto the start echoes; the next Left echoes and beeps",
-       "ab", 1, {Qt::Key_Left, Qt::Key_Left}, {"echo a", "echo a", "<beep>"}},
-      {"Right onto the end clicks; the next Right clicks and beeps",
-       "ab", 1, {Qt::Key_Right, Qt::Key_Right}, {"<click2>", "<click2>", "<beep>"}},
-      {"End always clicks and beeps", "ab", 0, {Qt::Key_End, Qt::Key_End},
-       {"<click2>", "<beep>", "<click2>", "<beep>"}},
-      {"Home echoes the first character", "ab", 2, {Qt::Key_Home}, {"echo a"}},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    makeDialog();  // the edge flag starts clear
-    show([&] {
-      setLine(row.text, row.caret);
-      for (Qt::Key k : row.keys) key(k);
-      EXPECT_EQ(heard(), row.heard);
-    });
-  }
+// Keys at the ends of the text, each case on a fresh dialog (the edge flag starts clear).
+struct CaretCase {
+  const char* name;
+  const char* what;
+  const char* text;
+  int caret;
+  std::vector<Qt::Key> keys;
+  Texts heard;
+};
+void PrintTo(const CaretCase& c, std::ostream* out) { *out << c.what; }
+
+class CaretAtTheEnds : public InputDialog, public ::testing::WithParamInterface<CaretCase> {};
+
+TEST_P(CaretAtTheEnds, OfTheText) {
+  const CaretCase& c = GetParam();
+  show([&] {
+    setLine(c.text, c.caret);
+    for (Qt::Key k : c.keys) key(k);
+    EXPECT_EQ(heard(), c.heard);
+  });
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    InputDialog, CaretAtTheEnds,
+    ::testing::Values(CaretCase{"LeftTwiceFromTheSecond", "Left onto the start echoes; the next Left echoes and beeps",
+                                "ab", 1, {Qt::Key_Left, Qt::Key_Left}, {"echo a", "echo a", "<beep>"}},
+                      CaretCase{"RightTwiceFromTheFirst", "Right onto the end clicks; the next Right clicks and beeps",
+                                "ab", 1, {Qt::Key_Right, Qt::Key_Right}, {"<click2>", "<click2>", "<beep>"}},
+                      CaretCase{"EndTwice", "End always clicks and beeps", "ab", 0, {Qt::Key_End, Qt::Key_End},
+                                {"<click2>", "<beep>", "<click2>", "<beep>"}},
+                      CaretCase{"Home", "Home echoes the first character", "ab", 2, {Qt::Key_Home}, {"echo a"}}),
+    [](const ::testing::TestParamInfo<CaretCase>& info) { return std::string(info.param.name); });
 
 TEST_F(InputDialog, TheEdgeIsRememberedFromOneShowingToTheNext) {
   show([&] {
@@ -288,33 +294,41 @@ TEST_F(InputDialog, TheEdgeIsRememberedFromOneShowingToTheNext) {
   });
 }
 
-TEST_F(InputDialog, CtrlArrowsMoveByBlankSeparatedWordsAndSpeakTheWord) {
-  struct Row {
-    const char* name;
-    int caret;
-    Qt::Key key;
-    Qt::KeyboardModifiers modifiers;
-    int caret_after;
-    Texts heard;
-    QString selected;
-  } rows[] = {
-      {"Ctrl+Right from the start jumps over the comma", 0, Qt::Key_Right, Qt::ControlModifier, 4, {"34"}, ""},
-      {"Ctrl+Left from the end", 6, Qt::Key_Left, Qt::ControlModifier, 4, {"34"}, ""},
-      {"Shift+Ctrl+Right selects the word", 0, Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier, 4, {"34"},
-       "12, "},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    makeDialog();  // the edge flag starts clear
-    show([&] {
-      setLine("12, 34", row.caret);
-      key(row.key, row.modifiers);
-      EXPECT_EQ(edit()->cursorPosition(), row.caret_after);
-      EXPECT_EQ(heard(), row.heard);
-      EXPECT_EQ(edit()->selectedText(), row.selected);
-    });
-  }
+// Ctrl with an arrow in "12, 34", each case on a fresh dialog.
+struct WordMoveCase {
+  const char* name;
+  const char* what;
+  int caret;
+  Qt::Key key;
+  Qt::KeyboardModifiers modifiers;
+  int caret_after;
+  Texts heard;
+  QString selected;
+};
+void PrintTo(const WordMoveCase& c, std::ostream* out) { *out << c.what; }
+
+class CtrlArrows : public InputDialog, public ::testing::WithParamInterface<WordMoveCase> {};
+
+TEST_P(CtrlArrows, MoveByBlankSeparatedWordsAndSpeakTheWord) {
+  const WordMoveCase& c = GetParam();
+  show([&] {
+    setLine("12, 34", c.caret);
+    key(c.key, c.modifiers);
+    EXPECT_EQ(edit()->cursorPosition(), c.caret_after);
+    EXPECT_EQ(heard(), c.heard);
+    EXPECT_EQ(edit()->selectedText(), c.selected);
+  });
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    InputDialog, CtrlArrows,
+    ::testing::Values(WordMoveCase{"CtrlRightFromTheStart", "Ctrl+Right from the start jumps over the comma", 0,
+                                   Qt::Key_Right, Qt::ControlModifier, 4, {"34"}, ""},
+                      WordMoveCase{"CtrlLeftFromTheEnd", "Ctrl+Left from the end", 6, Qt::Key_Left,
+                                   Qt::ControlModifier, 4, {"34"}, ""},
+                      WordMoveCase{"ShiftCtrlRightSelects", "Shift+Ctrl+Right selects the word", 0, Qt::Key_Right,
+                                   Qt::ControlModifier | Qt::ShiftModifier, 4, {"34"}, "12, "}),
+    [](const ::testing::TestParamInfo<WordMoveCase>& info) { return std::string(info.param.name); });
 
 TEST_F(InputDialog, AltUpReadsTheLineAndUpOrDownAloneOpenTheScreenReview) {
   show([&] {
