@@ -18,7 +18,6 @@
 
 #include "platform/qt/guard.h"
 #include "platform/qt/qt_services.h"
-#include "platform/services.h"
 #include "resources/host_texts.h"
 #include "speech/speech_layer.h"
 
@@ -166,9 +165,8 @@ void SpokenWindow::sayLater(Pending what) {
 }
 
 void SpokenWindow::sayNow() {
-  // What a window says as it opens or as a key moves in it answers that key: keys pressed meanwhile
-  // cut it and come after it.
-  const platform::KeyAnswer answer(platform::ThePump());
+  // No key answer (platform::KeyAnswer) here: a key pressed while a window says itself must reach the
+  // window at once, so that the rest of a two-text opening is not said (see m_keysPressed below).
   Pending what = m_pending;
   const Pending after_opening = m_afterOpening;
   const bool opening_cut = m_openingCut;
