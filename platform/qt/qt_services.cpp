@@ -18,21 +18,19 @@ namespace platform {
 void QtEventPump::processPending() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 void QtEventPump::waitWhile(const bool& flag) {
-  ++m_waits;
   m_waitLoopLevels.push_back(QThread::currentThread()->loopLevel());
   struct Left {
-    QtEventPump& pump;
-    ~Left() {
-      --pump.m_waits;
-      pump.m_waitLoopLevels.pop_back();
-    }
-  } left{*this};
+    std::vector<int>& levels;
+    ~Left() { levels.pop_back(); }
+  } left{m_waitLoopLevels};
   noteNesting();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   while (flag) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
-int QtEventPump::nesting() const { return QThread::currentThread()->loopLevel() + m_waits; }
+int QtEventPump::nesting() const {
+  return QThread::currentThread()->loopLevel() + static_cast<int>(m_waitLoopLevels.size());
+}
 
 void QtEventPump::noteNesting() { m_deepest = std::max(m_deepest, nesting()); }
 
@@ -109,12 +107,7 @@ void QtEventPump::sleepKeepingKeys(std::chrono::milliseconds duration) {
   } over{m_sleeps};
   for (auto left = duration; left > std::chrono::milliseconds::zero();
        left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())) {
-    // The timer wakes the wait when nothing else does.
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.setTimerType(Qt::PreciseTimer);
-    wake.start(left);
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    waitForEvents(left);
   }
   // The keys held meanwhile go on at the next pass, even when nothing else comes to deliver them.
   if (!m_heldKeys.empty()) post([] {});

@@ -57,8 +57,7 @@ class QtEventPump final : public EventPump {
   bool keysWait() const { return waitingForKeyAnswer() || sleepingHere(); }
 
   // All on the UI thread.
-  int m_waits = 0;                  // waitWhile calls under way
-  std::vector<int> m_waitLoopLevels;  // Qt's loop level at each of them
+  std::vector<int> m_waitLoopLevels;  // Qt's loop level at each waitWhile under way
   std::vector<int> m_keyAnswers;      // the nesting at each key answer under way
   std::vector<int> m_sleeps;          // the nesting at each sleep under way
   std::deque<HeldKey> m_heldKeys;
