@@ -81,14 +81,9 @@ void SdlAudioDevice::wake() {
   std::lock_guard lock(m_power);
   m_lastUse = std::chrono::steady_clock::now();
   if (m_device != 0 || m_ending) return;
-  // The format the mixer was made for; SDL converts if the server now offers another.
-  SDL_AudioSpec want = Wanted(m_rate, m_channels, m_period);
-  m_device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-  // Without a stream the commands wait in the mixer; the next use tries again.
-  if (m_device != 0) {
-    m_mixer->streamStarted();
-    SDL_PauseAudioDevice(m_device, 0);
-  }
+  // Opened by the device's own thread: the caller (the espeak-ng worker holds its channel's lock)
+  // never waits for the sound server.
+  m_wakeWanted = true;
   m_poked.notify_all();
 }
 
@@ -96,7 +91,25 @@ void SdlAudioDevice::watchForSilence() {
   std::unique_lock lock(m_power);
   while (!m_ending) {
     if (m_device == 0) {
-      m_poked.wait(lock);
+      if (!m_wakeWanted) {
+        m_poked.wait(lock);
+        continue;
+      }
+      m_wakeWanted = false;
+      lock.unlock();
+      // The format the mixer was made for; SDL converts if the server now offers another.
+      SDL_AudioSpec want = Wanted(m_rate, m_channels, m_period);
+      const SDL_AudioDeviceID opened = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+      // Without a stream the commands wait in the mixer; the next use tries again.
+      if (opened != 0) {
+        m_mixer->streamStarted();
+        SDL_PauseAudioDevice(opened, 0);
+      }
+      lock.lock();
+      m_device = opened;
+      // Uses during the open are served by it.
+      if (opened != 0) m_wakeWanted = false;
+      m_lastUse = std::chrono::steady_clock::now();
       continue;
     }
     const TimePoint quiet_until = std::max(m_lastUse, m_mixer->lastBusy()) + SdlAudioDevice::kQuietBeforeSleep;
@@ -105,9 +118,13 @@ void SdlAudioDevice::watchForSilence() {
       m_poked.wait_until(lock, quiet_until);
       continue;
     }
-    SDL_CloseAudioDevice(m_device);
+    // Asleep from here: a use meanwhile asks for the stream again, and gets it after this close.
+    const SDL_AudioDeviceID closing = m_device;
     m_device = 0;
     ++m_sleeps;
+    lock.unlock();
+    SDL_CloseAudioDevice(closing);
+    lock.lock();
   }
 }
 

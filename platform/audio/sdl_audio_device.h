@@ -54,16 +54,18 @@ class SdlAudioDevice final : public AudioDevice {
   SdlAudioDevice() = default;
   static void Render(void* self, unsigned char* stream, int length);
   SDL_AudioSpec Wanted(int rate, int channels, int period_frames);
-  // Any thread: notes a use and opens the stream if it sleeps.
+  // Any thread: notes a use, and asks for the stream if it sleeps.
   void wake();
-  // The device's own thread: closes the stream once the mixer has been quiet long enough.
+  // The device's own thread: opens the stream when asked and closes it once the mixer has been quiet
+  // long enough; SDL is called without m_power held.
   void watchForSilence();
 
   // Written by the UI thread before the device is unpaused; read by the audio thread after. The mixer
   // goes only after SDL_CloseAudioDevice has stopped the callback (the destructor's body runs first).
   std::unique_ptr<Mixer> m_mixer;
   std::unique_ptr<float[]> m_mono;
-  unsigned m_device = 0;  // 0 while asleep; opened and closed under m_power
+  unsigned m_device = 0;  // 0 while asleep; set and cleared under m_power, by the watcher once it runs
+  bool m_wakeWanted = false;
   int m_channels = 1;
   int m_period = 0;
   int m_rate = 0;

@@ -152,7 +152,7 @@ BrlapiDisplay::BrlapiDisplay(std::function<void(std::function<void()>)> post,
   m_shared->wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   // Without a way to wake the thread there is no display: the thread could not be ended.
   if (m_shared->wake < 0) return;
-  m_thread = std::thread([shared = m_shared] { Run(shared); });
+  m_thread = OwnedThread("brlapi-display", [shared = m_shared] { Run(shared); });
 }
 
 BrlapiDisplay::~BrlapiDisplay() {
@@ -165,20 +165,9 @@ BrlapiDisplay::~BrlapiDisplay() {
     if (m_shared->connection >= 0) shutdown(m_shared->connection, SHUT_RDWR);
   }
   m_shared->wakeThread();
-  if (!m_thread.joinable()) return;
-  // Still connecting to a host that does not answer: the thread is left to finish on its own; it
-  // posts nothing more and owns what it uses.
-  bool finished = false;
-  {
-    std::unique_lock lock(m_shared->lock);
-    finished = m_shared->done.wait_for(lock, std::chrono::seconds(1), [this] { return m_shared->finished; });
-  }
-  if (finished) {
-    m_thread.join();
-    close(m_shared->wake);
-  } else {
-    m_thread.detach();
-  }
+  // Still connecting to a daemon or host that does not answer: the connect is given up.
+  m_thread.end();
+  if (m_shared->wake >= 0) close(m_shared->wake);
 }
 
 void BrlapiDisplay::setListener(std::function<void(const BrailleKeyPress*)> listener) {
@@ -234,8 +223,6 @@ void BrlapiDisplay::Run(const std::shared_ptr<Shared>& shared) {
   const auto finish = [&shared] {
     std::lock_guard lock(shared->lock);
     shared->connection = -1;
-    shared->finished = true;
-    shared->done.notify_all();
   };
   const Brlapi* const loaded = TheBrlapi();
   if (!loaded) {
@@ -245,7 +232,9 @@ void BrlapiDisplay::Run(const std::shared_ptr<Shared>& shared) {
   const Brlapi& api = *loaded;
   std::vector<unsigned char> storage(api.getHandleSize());
   auto* handle = reinterpret_cast<brlapi_handle_t*>(storage.data());
-  const int fd = api.openConnection(handle, nullptr, nullptr);
+  // The one call that can wait without end: BrlAPI connects and waits for the daemon's greeting
+  // before it gives out the socket that the destructor could shut down.
+  const int fd = RunCancellably([&] { return api.openConnection(handle, nullptr, nullptr); });
   if (fd < 0) {
     if (!NoDaemon(api)) {
       shared->postUnlessEnding([refused = shared->refused, reason = LastError(api)] {

@@ -6,15 +6,14 @@
 // given back when this object goes, and by the daemon itself when the process ends in any way (its
 // connection closes).
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "platform/braille/braille_display.h"
+#include "platform/owned_thread.h"
 
 namespace platform {
 
@@ -37,8 +36,7 @@ class BrlapiDisplay final : public BrailleDisplay {
     int cursor = -1;
     bool release = false;
   };
-  // What the thread shares with the UI thread. The thread holds it too: a thread stuck in a daemon
-  // that does not answer is left behind at the end, and finds the program gone, not freed memory.
+  // What the thread shares with the UI thread; the keys it posts hold the listener.
   struct Shared {
     std::function<void(std::function<void()>)> post;
     std::function<void(const std::string&)> refused;
@@ -48,8 +46,6 @@ class BrlapiDisplay final : public BrailleDisplay {
     std::mutex lock;
     Wanted wanted;           // under lock
     bool ending = false;     // under lock: no more posts once set
-    bool finished = false;   // under lock
-    std::condition_variable done;  // finished became true
     int connection = -1;     // under lock: BrlAPI's socket while open
     int wake = -1;           // eventfd that wakes the thread
     // Runs `fn` on the UI thread unless the display is ending.
@@ -60,7 +56,8 @@ class BrlapiDisplay final : public BrailleDisplay {
   static void Run(const std::shared_ptr<Shared>& shared);
 
   std::shared_ptr<Shared> m_shared;
-  std::thread m_thread;
+  // Connects, shows and reads keys; ended and joined by the destructor.
+  OwnedThread m_thread;
 };
 
 }  // namespace platform

@@ -7,9 +7,9 @@
 #include <condition_variable>
 #include <mutex>
 #include <set>
-#include <thread>
 
 #include "platform/c_library.h"
+#include "platform/owned_thread.h"
 #include "platform/cp1250.h"
 #include "resources/host_texts.h"
 #include "resources/language_texts.h"
@@ -75,7 +75,6 @@ struct SpeechDispatcherVoice::Shared {
   std::mutex mutex;
   std::condition_variable finished;
   bool connectDone = false;
-  bool abandoned = false;  // the voice went before the connect ended: the thread closes what it opened
   SPDConnection* opened = nullptr;
   std::string failure;  // libspeechd's words when it could not connect
   std::chrono::steady_clock::time_point deadline;
@@ -152,20 +151,18 @@ std::unique_ptr<SpeechDispatcherVoice> SpeechDispatcherVoice::Connect(platform::
   auto shared = std::make_shared<Shared>();
   shared->pump = &pump;
   shared->deadline = std::chrono::steady_clock::now() + timeout;
-  std::thread([shared] {
+  auto voice = std::unique_ptr<SpeechDispatcherVoice>(new SpeechDispatcherVoice(shared));
+  voice->m_connecting = platform::OwnedThread("speechd-connect", [shared] {
     std::string reason;
-    SPDConnection* c = Open(1, reason);
+    // libspeechd may start the service and then waits for its answers, without a time limit.
+    SPDConnection* c = platform::RunCancellably([&] { return Open(1, reason); });
     std::lock_guard lock(shared->mutex);
-    if (shared->abandoned) {
-      if (c) TheSpeechd()->close(c);
-      return;
-    }
     shared->opened = c;
     shared->failure = std::move(reason);
     shared->connectDone = true;
     shared->finished.notify_all();
-  }).detach();
-  return std::unique_ptr<SpeechDispatcherVoice>(new SpeechDispatcherVoice(shared));
+  });
+  return voice;
 }
 
 SpeechDispatcherVoice::SpeechDispatcherVoice(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) {}
@@ -176,16 +173,10 @@ SpeechDispatcherVoice::~SpeechDispatcherVoice() {
     if (g_current.lock() == m_shared) g_current.reset();
   }
   m_shared->events = nullptr;
-  if (m_shared->connection) {
-    TheSpeechd()->close(m_shared->connection);
-    return;
-  }
-  std::lock_guard lock(m_shared->mutex);
-  if (m_shared->connectDone) {
-    if (m_shared->opened) TheSpeechd()->close(m_shared->opened);
-  } else {
-    m_shared->abandoned = true;
-  }
+  // A connect still waiting for the service is given up.
+  m_connecting.end();
+  if (m_shared->connection) TheSpeechd()->close(m_shared->connection);
+  if (m_shared->opened) TheSpeechd()->close(m_shared->opened);
 }
 
 void SpeechDispatcherVoice::SetEventInterests(SystemVoiceEvents& events) { m_shared->events = &events; }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/event_pump.h"
+#include "platform/owned_thread.h"
 #include "speech/engine.h"
 
 namespace speech {
@@ -32,6 +33,7 @@ class SpeechDispatcherVoice final : public SystemVoice {
  private:
   explicit SpeechDispatcherVoice(std::shared_ptr<Shared> shared);
   std::shared_ptr<Shared> m_shared;
+  platform::OwnedThread m_connecting;  // ended by the destructor, before the connection is closed
 };
 
 // "<speak>…</speak>" around the text with <, >, & and quotes escaped; UTF-8 in, UTF-8 out.

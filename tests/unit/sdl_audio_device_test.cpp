@@ -61,10 +61,10 @@ TEST_F(SdlDevice, SleepsWhenQuietAndWakesForACommandThatThenSounds) {
   ASSERT_TRUE(Eventually([&] { return !device->awake(); }));
   EXPECT_EQ(device->sleeps(), 1u);
 
-  // Asleep, a start opens the stream before it returns, and the tone is rendered.
+  // Asleep, a start has the stream opened, and the tone is rendered.
   const auto before = device->mixer().lastBusy();
   const platform::VoiceId voice = device->start(tone, 440.0 * 64, true, 0, std::chrono::steady_clock::now());
-  EXPECT_TRUE(device->awake());
+  ASSERT_TRUE(Eventually([&] { return device->awake(); }));
   ASSERT_TRUE(Eventually([&] { return device->mixer().lastBusy() > before; }));
 
   // A sounding tone keeps it awake past the quiet time (the mixer rendering it all along); once
@@ -100,7 +100,7 @@ TEST_F(SdlDevice, SpeechWakesASleepingDeviceAndIsPlayedToTheEnd) {
   const std::vector<short> samples(4000, 1000);
   EXPECT_EQ(speech.write(samples.data(), static_cast<int>(samples.size()), 1), 4000);
   EXPECT_TRUE(speech.seal());
-  EXPECT_TRUE(device->awake());
+  EXPECT_TRUE(Eventually([&] { return device->awake(); }));
   const std::uint64_t written = speech.blocksWritten();
   EXPECT_TRUE(Eventually([&] { return speech.blocksPlayed() >= written; }));
 }
