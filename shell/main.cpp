@@ -1,6 +1,7 @@
-// The composition root: the application and its platform seams, the audio device and the engines, the
-// windows in their order and the seams between the folders, then the event loop until the main window
-// closes. Everything is torn down in reverse through the one shutdown routine of shell::Lifetime.
+// The composition root: the command line, the application and its platform seams, the files of this
+// start, the one copy, the audio device and the engines, the main window; shell::StartUp then runs
+// the start-up in its order; then the event loop until the main window closes. Everything is torn
+// down in reverse through the one shutdown routine of shell::Lifetime.
 #include <QDialog>
 #include <QFileInfo>
 #include <QTimer>
@@ -11,46 +12,34 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <future>
 #include <memory>
 
-#include "keyboard/input_dialog.h"
 #include "keyboard/key_actions.h"
-#include "keyboard/key_echo.h"
 #include "keyboard/keyboard_state.h"
 #include "keyboard/main_keys.h"
 #include "platform/audio/sdl_audio_device.h"
 #include "platform/audio/silent_device.h"
-#include "platform/braille/brlapi_display.h"
-#include "platform/braille/braille_display.h"
 #include "platform/cp1250.h"
 #include "platform/errors.h"
 #include "platform/file_places.h"
 #include "platform/qt/qt_keys.h"
 #include "platform/qt/qt_services.h"
 #include "platform/qt/qt_ui_timer.h"
-#include "platform/qt/termination.h"
 #include "platform/services.h"
-#include "program/hockey_game.h"
 #include "resources/host_texts.h"
-#include "review/review_window.h"
-#include "runtime/input.h"
 #include "runtime/machine.h"
-#include "runtime/tones.h"
 #include "shell/application.h"
-#include "shell/braille_bridge.h"
 #include "shell/command_line.h"
-#include "shell/dialogs.h"
 #include "shell/file_layout.h"
 #include "shell/lifetime.h"
 #include "shell/main_window.h"
 #include "shell/settings.h"
 #include "shell/single_instance.h"
+#include "shell/start_up.h"
 #include "speech/engine.h"
 #include "speech/engines/espeak_engine.h"
 #include "speech/engines/speech_dispatcher_voice.h"
 #include "speech/speech_layer.h"
-#include "speech/voice_window.h"
 
 namespace {
 
@@ -141,7 +130,7 @@ int main(int argc, char** argv) {
     });
   }
   platform::QtAlerts alerts;
-  // A box of the start-up waits until a voice can say it (see TForm1::setVoiceReady).
+  // A box of the start-up waits until a voice can say it (see shell::StartUp).
   alerts.holdUntilVoiceIsReady();
   // Sleeps of a run (a beep's length, a pause mark) let a close through, never a key.
   platform::QtClock clock(platform::TheClock(), pump);
@@ -178,30 +167,13 @@ int main(int argc, char** argv) {
   shell::VoiceSettingsFile voice_store;
   speech::InstallVoiceStore(&voice_store);
 
-  // The sound device opens on a thread of its own, and espeak-ng starts loading its voices on
-  // another, once the main window shows (below).
-  std::future<std::unique_ptr<platform::AudioDevice>> device_opening;
-  bool device_opening_begun = false;
-  const auto begin_opening_device = [&] {
-    if (device_opening_begun) return;
-    device_opening_begun = true;
-    // First, on this thread: espeak-ng's locale is set before any of these threads runs.
-    try {
-      speech::EspeakEngine::BeginStarting();
-    } catch (const std::exception&) {
-      // The voice reports its own failure when it is first made.
-    }
-    device_opening = std::async(std::launch::async, []() -> std::unique_ptr<platform::AudioDevice> {
-      return platform::SdlAudioDevice::Open();
-    });
-  };
+  // The sound device opens on a thread of its own, and espeak-ng starts loading its voices, once
+  // the main window shows (see StartUp::load).
+  shell::DeviceOpening device_opening([] { return platform::SdlAudioDevice::Open(); });
 
   // Owns the audio device and the sound bank; every way out goes through its shutDown, which stops
   // the engines before it closes the device they speak into.
-  shell::Lifetime lifetime([&]() -> std::unique_ptr<platform::AudioDevice> {
-                             begin_opening_device();
-                             return device_opening.get();
-                           },
+  shell::Lifetime lifetime([&device_opening] { return device_opening.get(); },
                            [] { return std::make_unique<platform::SilentDevice>(); },
                            [] { QCoreApplication::quit(); });
 
@@ -228,7 +200,6 @@ int main(int argc, char** argv) {
       },
       [&]() -> std::unique_ptr<speech::SystemVoice> { return speech::SpeechDispatcherVoice::Connect(pump); },
   });
-  form1.setVoiceReady([&alerts] { alerts.showHeld(); });
   single_instance.onKnock([&form1] {
     // The window in front of the program (a dialog open over the main window) is the one brought up.
     QWidget* front = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : &form1;
@@ -238,67 +209,13 @@ int main(int argc, char** argv) {
     speech::SpeakOver(resources::HostText(resources::HostTextId::AlreadyRunning));
   });
   if (!folders_failure.empty()) alerts.showError(folders_failure);
-  form1.prepareFirstScreen();
-  // The window shows with its first screen; the rest of the start-up follows. Built beside the
-  // loading of the sound device, the sound bank and espeak-ng on two cores, the windows took a third
-  // longer, so those start only now; the window is mapped and drawn while they load, as a splash
-  // screen is, with the keys held back (a close waits for the second half, see TForm1::closeEvent).
+  // The window shows with its first screen, as a splash screen would, the keys held back; the rest of
+  // the start-up follows.
+  shell::StartUp start_up(form1, lifetime, &device_opening, [&alerts] { alerts.showHeld(); });
+  start_up.showFirstScreen();
   form1.show();
-  begin_opening_device();
-  runtime::BeginLoadingSoundBank();
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  form1.finishStartUp();
-
-  // The other windows, in their order; each reads the language when it is created.
-  keyboard::TForm2 form2(held, &form1);
-  runtime::InstallInputDialog(&form2);
-  shell::TForm3 form3(&form1);
-  speech::TForm4 form4(voice_store, &form1);
-  shell::TForm5 form5(&form1);
-  review::TForm6 form6(&form1);
-  shell::TAboutbox aboutbox(&form1);
-
-  // The braille display, when BRLTTY runs and the settings do not turn it off: connected on a thread
-  // of its own.
-  std::unique_ptr<platform::BrailleDisplay> braille_display;
-  std::unique_ptr<shell::BrailleBridge> braille_bridge;
-  if (keyboard::Keys().BrailleDisplay) {
-    braille_display = std::make_unique<platform::BrlapiDisplay>(
-        [&pump](std::function<void()> fn) { pump.post(std::move(fn)); },
-        [](const std::string& reason) {
-          platform::TheAlerts().showError(
-              resources::HostText(resources::HostTextId::BrailleDisplayRefused, platform::Utf8ToCp1250(reason)));
-        });
-    braille_bridge = std::make_unique<shell::BrailleBridge>(*braille_display, *form1.printmemo, *form6.virtualscrmemo,
-                                                            *form2.editLine(), [&form6](int column) { form6.routeTo(column); });
-  }
-
-  const std::string main_title = platform::FromQString(form1.windowTitle());
-  form1.setProgram(&program::HockeyGame);
-  form1.setDialogs({
-      [&] {
-        form5.soundssubmenuClick(
-            [&] {
-              form4.FillVoiceList();
-              speech::SelectVoiceMode();
-              form4.SaveVoiceSettings();
-            },
-            [&](bool allowed) { form1.Voicesubmenu->setEnabled(allowed); });
-      },
-      [&, main_title] { form4.VoicesubmenuClick(main_title); },
-      [&] { form3.environmentsubmenuClick(); },
-      [&] { aboutbox.exec(); },
-      [&] { form4.SaveVoiceSettings(); },
-      [&] { form4.LoadVoiceSettings(); },
-  });
-  keyboard::WireKeyEcho();
-  keyboard::Actions().endProgram = [&form1] { form1.endProgramNow(); };
-  keyboard::Actions().showScreenReview = [&form6, &form1] {
-    review::ShowScreenReview(form6);
-    form1.activateWindow();
-  };
-  // A desktop's logout (SIGTERM) ends the program as its close box does.
-  platform::OnTerminationRequest(&form1, [&form1] { form1.close(); });
+  start_up.load();
+  start_up.makeOtherWindows({held, voice_store, pump});
 
   // For tests that must know when the start-up, its boxes included, is over.
   if (qEnvironmentVariableIsSet("LUNIRA_REPORT_READY")) {
@@ -314,8 +231,6 @@ int main(int argc, char** argv) {
   lifetime.shutDown(shell::Ending::LeaveEventLoop, "the event loop ended");
   // The engines are gone with the device: their worker ends here, not with the process.
   speech::EspeakEngine::EndService();
-  runtime::InstallInputDialog(nullptr);
-  keyboard::Actions() = {};
   speech::InstallVoiceStore(nullptr);
   return result;
 }

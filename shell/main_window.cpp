@@ -141,37 +141,7 @@ TForm1::~TForm1() {
   runtime::ResetSound();
 }
 
-void TForm1::FormCreate() {
-  prepareFirstScreen();
-  finishStartUp();
-}
-
-void TForm1::prepareFirstScreen() {
-  m_startingUp = true;
-  // A failure skips the remaining steps.
-  m_firstScreenReady = platform::RunGuarded([this] { showFirstScreen(); });
-}
-
-void TForm1::finishStartUp() {
-  if (m_firstScreenReady) platform::RunGuarded([this] { startEnginesAndLoad(); });
-  voiceIsReady();
-  m_startingUp = false;
-  // A close asked for while the window showed before the memory image was read is carried out now,
-  // from the event loop, so that what is saved is what was read.
-  if (m_closeAskedDuringStartUp) QTimer::singleShot(0, this, [this] { close(); });
-}
-
-void TForm1::voiceIsReady() {
-  if (!m_voiceReady) return;
-  const std::function<void()> ready = std::move(m_voiceReady);
-  m_voiceReady = nullptr;
-  ready();
-}
-
-void TForm1::showFirstScreen() {
-  runtime::MachineState& machine = runtime::Machine();
-  speech::SpeechState& speech = speech::State();
-  ReadLanguage();
+void TForm1::captionFromLanguage() {
   setWindowTitle(platform::ToQString(MainWindowCaption(m_executableFileName.toStdString())));
   setAccessibleName(windowTitle());
   Programmenu->setTitle(Caption(TextId::ProgramMenu));
@@ -186,74 +156,6 @@ void TForm1::showFirstScreen() {
   helpmenu->setTitle(Caption(TextId::HelpMenu));
   aboutsubmenu->setText(Caption(TextId::AboutCommand));
   printmemo->setAccessibleName(windowTitle());
-
-  std::fill(machine.screenLines.begin(), machine.screenLines.end(), std::string());
-  refreshScreen();
-
-  speech.SpeechReady = false;
-  speech.UseSapi5 = false;
-  machine.ProgramStarted = false;
-  speech.VoiceAllowed = false;
-  machine.SoundsEnabled = true;
-  machine.SoundVolume = 0;
-  keyboard::Keys().BrailleKeyboard = false;
-}
-
-void TForm1::startEnginesAndLoad() {
-  runtime::MachineState& machine = runtime::Machine();
-  speech::SpeechState& speech = speech::State();
-  // The voice-mode engine speaks into the audio device, so the device is opened before the engine
-  // starts; its failure is reported where the sound output is set up.
-  m_lifetime.openDevice();
-  const std::string engine_failure = speech::StartSapi4();
-
-  // Each step below runs under a guard of its own: one that fails is said and skips nothing after it.
-  SettingsMenuChecks checks;
-  platform::RunGuarded([&] { LoadSettings(checks); });
-  usesapi5submenu->setChecked(checks.useSapi5);
-  braillekeyboarditem->setChecked(checks.brailleKeyboard);
-
-  if (!engine_failure.empty()) {
-    // The voice in this process cannot start (its data missing, say): the desktop's speech service
-    // speaks for this session instead; the setting in the file stays as the user left it. It is
-    // connected first, so that it says this box.
-    speech::ConnectSapi5();
-    usesapi5submenu->setChecked(true);
-  }
-  speech.UseSapi5 = usesapi5submenu->isChecked();
-  speech.SpeechReady = usesapi5submenu->isChecked();
-  Voicesubmenu->setEnabled(speech.VoiceAllowed && !usesapi5submenu->isChecked());
-  // From here a box is heard as it opens: the ones held back so far first.
-  voiceIsReady();
-  if (!engine_failure.empty()) {
-    platform::TheAlerts().showError(engine_failure + "\n" +
-                                    resources::HostText(resources::HostTextId::SpeechServiceSpeaksInstead));
-  }
-
-  // What a killed earlier run left half-written is gone before anything is read or written anew.
-  platform::RemoveAbandonedTemporaries(runtime::RamFile());
-  platform::RemoveAbandonedTemporaries(SettingsFile().path());
-  machine.Ram.fill(0);
-  platform::RunGuarded([] { runtime::LoadRam(); });
-
-  // Without a device the program goes on silent, speech and sounds taking their time: the failure
-  // is said, the remaining steps run.
-  m_lifetime.openDevice();
-  if (!m_lifetime.deviceFailure().empty()) platform::TheAlerts().showError(m_lifetime.deviceFailure());
-  platform::RunGuarded([this] {
-    const platform::WaveBank* bank = m_lifetime.keepBank(runtime::LoadSoundBank());
-    runtime::InstallSound({bank, &m_lifetime.soundOutput(), &Timer});
-  });
-
-  platform::RunGuarded([] {
-    keyboard::Tables().BrailleTableFile = platform::DataFile("czech.ebt").string();
-    keyboard::LoadBrailleTable();
-  });
-  keyboard::Keys().ActivePrefix.clear();
-  platform::RunGuarded([] {
-    keyboard::Tables().EchoTableFile = platform::DataFile(LocalString(TextId::EchoTableName) + ".eky").string();
-    keyboard::LoadEchoTable();
-  });
 }
 
 void TForm1::refreshScreen() {
@@ -329,11 +231,6 @@ void TForm1::exitsubmenuClick() {
 void TForm1::endProgramNow() { m_lifetime.shutDown(Ending::ExitAtOnce, "Alt+F4 or the input dialog's exit button"); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  if (m_startingUp) {
-    m_closeAskedDuringStartUp = true;
-    event->ignore();
-    return;
-  }
   // Closing during a run ends the process at once, as Exit does then.
   m_lifetime.shutDown(runInProgress() ? Ending::ExitAtOnce : Ending::LeaveEventLoop, "the main window closed");
   event->accept();

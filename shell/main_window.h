@@ -1,6 +1,6 @@
 #pragma once
-// The main window: the 24 lines of the virtual screen, the menu and the tone timer.
-// Its creation is the program's start-up sequence (FormCreate).
+// The main window: the 24 lines of the virtual screen, the menu and the tone timer. Its start-up
+// sequence is shell::StartUp's.
 #include <QMainWindow>
 
 #include <functional>
@@ -35,13 +35,8 @@ class TForm1 final : public QMainWindow {  // prescribed name
   TForm1(const QString& executable_file_name, platform::HeldKeys& held, Lifetime& lifetime);
   ~TForm1() override;
 
-  // The start-up sequence. A failure is shown in the error box and the remaining steps are skipped.
-  void FormCreate();
-  // The same sequence in two halves, so that the window can show between them: first what the first
-  // screen shows (the captions and the empty screen), then the sound device, the engines, the
-  // settings, the memory image and the tables. The second half does nothing when the first failed.
-  void prepareFirstScreen();
-  void finishStartUp();
+  // The caption and the menus in the language LanguageBase names.
+  void captionFromLanguage();
 
   void StartsubmenuClick();
   void exitsubmenuClick();
@@ -57,9 +52,6 @@ class TForm1 final : public QMainWindow {  // prescribed name
   // The built-in program that Start runs.
   void setProgram(std::function<void()> program) { m_program = std::move(program); }
   void setDialogs(Dialogs dialogs) { m_dialogs = std::move(dialogs); }
-  // Called once during the start-up, as soon as the engines exist and the settings say who speaks
-  // (or when the start-up ends without getting there): boxes held back until then can be heard.
-  void setVoiceReady(std::function<void()> voice_ready) { m_voiceReady = std::move(voice_ready); }
   // Alt+F4, the input dialog's exit button: save the memory image, release the sound, end at once.
   void endProgramNow();
 
@@ -83,12 +75,6 @@ class TForm1 final : public QMainWindow {  // prescribed name
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void showFirstScreen();
-  void startEnginesAndLoad();
-  bool m_firstScreenReady = false;
-  // Between the two halves of the start-up: a close then waits for the second half.
-  bool m_startingUp = false;
-  bool m_closeAskedDuringStartUp = false;
   bool runInProgress() const;
   void setRunLocked(bool locked);
   // Brings the keys back to this window after a modal dialog (needed without a window manager).
@@ -104,8 +90,6 @@ class TForm1 final : public QMainWindow {  // prescribed name
   Lifetime& m_lifetime;
   QString m_executableFileName;
   std::function<void()> m_program;
-  std::function<void()> m_voiceReady;
-  void voiceIsReady();
   // The end of a run, however it ends: the data file closed, the locked items enabled.
   void endRun();
   Dialogs m_dialogs;

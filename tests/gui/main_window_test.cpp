@@ -1,4 +1,5 @@
-// The main window on the offscreen platform: start-up, menus, commands and keys, over fake engines.
+// The main window and its start-up on the offscreen platform: menus, commands and keys, over fake
+// engines.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -24,6 +25,7 @@
 #include "runtime/tones.h"
 #include "shell/main_window.h"
 #include "shell/settings.h"
+#include "shell/start_up.h"
 #include "speech/speech_layer.h"
 #include "tests/fakes/fake_engines.h"
 #include "tests/fakes/fake_sound.h"
@@ -63,6 +65,7 @@ class MainWindow : public ::testing::Test {
     WriteFile("czech.eky", "97=a\n");
   }
   void TearDown() override {
+    startUp.reset();
     window.reset();
     speech::ResetSpeechState();
     runtime::ResetMachineState();
@@ -72,9 +75,16 @@ class MainWindow : public ::testing::Test {
     shell::ResetShellSettings();
     platform::InstallServices({});
   }
+  // The main window's part of the start-up, in one go.
+  void RunStartUp() {
+    startUp = std::make_unique<shell::StartUp>(*window, lifetime, nullptr, nullptr);
+    startUp->showFirstScreen();
+    startUp->load();
+  }
   shell::TForm1& Start() {
+    startUp.reset();
     window = std::make_unique<shell::TForm1>("lunira", held, lifetime);
-    window->FormCreate();
+    RunStartUp();
     window->show();
     // Tones go to a recording output from here on; the timer ends each tone at once.
     runtime::InstallSound({bank(), &output, &timer});
@@ -117,6 +127,7 @@ class MainWindow : public ::testing::Test {
                            },
                            [] {}};
   std::unique_ptr<shell::TForm1> window;
+  std::unique_ptr<shell::StartUp> startUp;
 };
 
 TEST_F(MainWindow, FirstStartIsCzechWith24EmptyLinesAndASettingsFile) {
@@ -141,7 +152,8 @@ TEST_F(MainWindow, FirstStartIsCzechWith24EmptyLinesAndASettingsFile) {
 TEST_F(MainWindow, TheFirstScreenIsCaptionedBeforeTheDeviceTheEnginesAndTheFilesAreTouched) {
   WriteFile(shell::SettingsFile().path(), "[environment]\nlanguage=2000\n");
   window = std::make_unique<shell::TForm1>("lunira", held, lifetime);
-  window->prepareFirstScreen();
+  startUp = std::make_unique<shell::StartUp>(*window, lifetime, nullptr, nullptr);
+  startUp->showFirstScreen();
   EXPECT_EQ(window->windowTitle().toStdString(), "lunira - Lunira Basic Interpreter");
   EXPECT_EQ(window->settingsmenu->title().toStdString(), "&Settings");
   EXPECT_EQ(ScreenText(), std::vector<std::string>(24, ""));
@@ -149,7 +161,7 @@ TEST_F(MainWindow, TheFirstScreenIsCaptionedBeforeTheDeviceTheEnginesAndTheFiles
   EXPECT_EQ(enginesStarted, 0);
   EXPECT_EQ(keyboard::Tables().CharCount, 0) << "the Braille table waits";
 
-  window->finishStartUp();
+  startUp->load();
   EXPECT_EQ(devicesOpened, 1);
   EXPECT_EQ(enginesStarted, 1);
   EXPECT_EQ(keyboard::Tables().CharCount, 1);
@@ -162,13 +174,14 @@ TEST_F(MainWindow, ACloseBetweenTheHalvesWaitsForTheSecondAndSavesTheMemoryImage
   image[7] = 42;
   WriteFile("ram.dat", image);
   window = std::make_unique<shell::TForm1>("lunira", held, lifetime);
-  window->prepareFirstScreen();
+  startUp = std::make_unique<shell::StartUp>(*window, lifetime, nullptr, nullptr);
+  startUp->showFirstScreen();
   window->show();
   EXPECT_FALSE(window->close()) << "closed before the memory image was read";
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(ReadFile("ram.dat"), image);
 
-  window->finishStartUp();
+  startUp->load();
   QCoreApplication::processEvents();
   EXPECT_FALSE(window->isVisible()) << "the close asked for was forgotten";
   EXPECT_EQ(ReadFile("ram.dat"), image);
@@ -210,7 +223,7 @@ class StartUpStep : public MainWindow, public ::testing::WithParamInterface<Fail
 TEST_P(StartUpStep, IsShownAndTheOthersStillRun) {
   GetParam().damage(dir.path());
   window = std::make_unique<shell::TForm1>("lunira", held, lifetime);
-  window->FormCreate();
+  RunStartUp();
   ASSERT_EQ(alerts.errors.size(), 1u);
   EXPECT_NE(alerts.errors[0].find(GetParam().named), std::string::npos) << alerts.errors[0];
   EXPECT_EQ(keyboard::Tables().EchoTable[0].text, "a") << "the echo table was read";
