@@ -66,6 +66,10 @@ constexpr HostTextRow kHostTexts[] = {
      "Nedá sa zapísať súbor '%1': %2"},
     {HostTextId::AlreadyRunning, "Lunira už běží, tady je.", "Lunira is already running; here it is.",
      "Lunira už beží, tu je."},
+    {HostTextId::NoSoundOutput, "Nelze spustit zvukový výstup: %1", "Cannot start the sound output: %1",
+     "Nedá sa spustiť zvukový výstup: %1"},
+    {HostTextId::EspeakCannotStart, "Hlas programu (espeak-ng) nelze spustit: %1",
+     "The program's own voice (espeak-ng) could not start: %1", "Hlas programu (espeak-ng) sa nedá spustiť: %1"},
 };
 
 }  // namespace

@@ -28,6 +28,8 @@ enum class HostTextId {
   CannotReadFile,         // %1 the file, %2 why
   CannotWriteFile,        // %1 the file, %2 why
   AlreadyRunning,         // a second start on the same settings brought this copy to the front
+  NoSoundOutput,          // %1 the sound library's reason
+  EspeakCannotStart,      // %1 espeak-ng's reason
 };
 
 std::string HostText(HostTextId text);

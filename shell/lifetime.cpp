@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "platform/services.h"
+#include "resources/host_texts.h"
 #include "runtime/memory.h"
 #include "runtime/tones.h"
 #include "speech/speech_layer.h"
@@ -24,6 +25,8 @@ platform::AudioDevice* Lifetime::openDevice() {
   m_deviceTried = true;
   try {
     m_device = m_openDevice();
+  } catch (const platform::NoSoundOutput& failure) {
+    m_deviceFailure = resources::HostText(resources::HostTextId::NoSoundOutput, failure.what());
   } catch (const std::exception& failure) {
     m_deviceFailure = failure.what();
   }

@@ -2,10 +2,20 @@
 // An opened audio output: the sound output the runtime plays through and the mixer it renders, whose
 // speech channel the voice-mode engine writes into. The composition root owns the one device of the
 // process and closes it only after every engine has let go of the speech channel.
+#include <string>
+
 #include "platform/audio/mixer.h"
 #include "platform/audio/sound_output.h"
+#include "platform/errors.h"
 
 namespace platform {
+
+// No sound output could be opened. Its message is only the reason, in the sound library's words
+// (Windows-1250); whoever shows it says in the language in force what failed.
+class NoSoundOutput : public SystemError {
+ public:
+  explicit NoSoundOutput(const std::string& reason) : SystemError(reason) {}
+};
 
 // Every command goes straight into the device's mixer, which the device renders.
 class AudioDevice : public SoundOutput {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "platform/cp1250.h"
 #include "platform/errors.h"
 
 namespace platform {
@@ -49,7 +50,7 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(int period_frames) {
   // SDL would otherwise install SIGINT/SIGTERM handlers, and the program would ignore a polite kill.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    throw SystemError(std::string("Cannot start the sound output: ") + SDL_GetError());
+    throw NoSoundOutput(Utf8ToCp1250(SDL_GetError()));
   }
   std::unique_ptr<SdlAudioDevice> device(new SdlAudioDevice());
   SDL_AudioSpec want = device->Wanted(48000, 1, period_frames);
@@ -60,7 +61,7 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(int period_frames) {
   if (device->m_device == 0) {
     const std::string reason = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    throw SystemError("Cannot open the sound output: " + reason);
+    throw NoSoundOutput(Utf8ToCp1250(reason));
   }
   device->m_rate = have.freq;
   device->m_channels = have.channels;

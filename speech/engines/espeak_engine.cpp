@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/cp1250.h"
+#include "resources/host_texts.h"
 
 namespace speech {
 
@@ -161,14 +162,14 @@ struct SynthContext {
 };
 
 // Starts libespeak-ng through the calls that report failure (espeak_Initialize would end the process
-// when its data is missing). Returns the sample rate, or throws EngineError with espeak-ng's message.
+// when its data is missing). Returns the sample rate, or throws EngineError with espeak-ng's reason.
 int StartEspeak() {
   espeak_ng_InitializePath(nullptr);  // ESPEAK_DATA_PATH, else the installed data
   espeak_ng_ERROR_CONTEXT context = nullptr;
   espeak_ng_STATUS status = espeak_ng_Initialize(&context);
   espeak_ng_ClearErrorContext(&context);
   if (status == ENS_OK) status = espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, kEspeakBlockMs, nullptr);
-  if (status != ENS_OK) throw EngineError("espeak-ng could not start: " + platform::Utf8ToCp1250(StatusMessage(status)));
+  if (status != ENS_OK) throw EngineError(platform::Utf8ToCp1250(StatusMessage(status)));
   return espeak_ng_GetSampleRate();
 }
 
@@ -431,7 +432,10 @@ void EspeakEngine::EndService() {
 }
 
 EspeakEngine::EspeakEngine(platform::SpeechChannel& channel, platform::EventPump& pump) : m_shared(Service()) {
-  if (!m_shared->startFailure.empty()) throw EngineError(m_shared->startFailure);
+  // Said here, on the UI thread, in the language in force.
+  if (!m_shared->startFailure.empty()) {
+    throw EngineError(resources::HostText(resources::HostTextId::EspeakCannotStart, m_shared->startFailure));
+  }
   // Nothing speaks after the end: an engine made then would wait for a worker that is gone.
   if (StartedService()->ended) throw EngineError("espeak-ng has ended");
   Detach();

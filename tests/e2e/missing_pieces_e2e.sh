@@ -4,7 +4,8 @@
 # to standard error), keep speaking where it can, and end cleanly:
 # - no audio device: the box says so, and a game still goes from question to question (its speech
 #   plays on the silent device and its waits end);
-# - espeak-ng's data missing: espeak-ng's own words, and the desktop's speech service speaks instead;
+# - espeak-ng's data missing: espeak-ng's own words, said by the desktop's speech service, which
+#   speaks instead;
 # - the system voice chosen but the speech service unreachable: no box and no wait at start; Start
 #   says (once, in the program's own voice) that the service cannot be reached, and the game goes on;
 # - BrlAPI and libspeechd not installed (hidden in a mount namespace of the start's own), the system
@@ -37,14 +38,14 @@ first_questions() {
 }
 
 start_afresh "" SDL_AUDIODRIVER=nosuchdriver
-answer_box "Cannot start the sound output"
+answer_box "Nelze spustit zvukový výstup"
 main_window
 grep -q 'voiceallowed=1' "$work/lunira.ini" || fail "no audio device wrote voiceallowed=0"
 first_questions
 end_by_close_box "no audio device"
 
-start_afresh "" ESPEAK_DATA_PATH="$empty_folder"
-answer_box "espeak-ng could not start"
+start_afresh "" ESPEAK_DATA_PATH="$empty_folder" LUNIRA_REPORT_SPEECH=1
+answer_box "Hlas programu (espeak-ng) nelze spustit" said
 main_window
 first_questions
 end_by_close_box "espeak-ng data missing"
@@ -80,10 +81,9 @@ fi
 run_as=()
 
 rm -f "$work/ram.dat"
-(cd "$work" && exec env QT_QPA_PLATFORM=offscreen ./lunira) >"$out/program.log" 2>&1 &
+(cd "$work" && exec env QT_QPA_PLATFORM=offscreen LUNIRA_REPORT_READY=1 ./lunira) >"$out/program.log" 2>&1 &
 app=$!
-sleep 3
-kill -0 "$app" 2>/dev/null || fail "the offscreen start ended by itself"
+wait_for_ready
 kill -TERM "$app"
 status=0
 wait "$app" || status=$?

@@ -118,7 +118,7 @@ class MainWindow : public ::testing::Test {
   int enginesStarted = 0;
   shell::Lifetime lifetime{[this]() -> std::unique_ptr<platform::AudioDevice> {
                              ++devicesOpened;
-                             if (deviceMissing) throw platform::SystemError("Cannot open the sound output: no device");
+                             if (deviceMissing) throw platform::NoSoundOutput("no device");
                              return std::make_unique<fakes::FakeAudioDevice>();
                            },
                            [this] {
@@ -341,14 +341,35 @@ TEST_F(MainWindow, TheCaretSitsOnTheOutputCursorAndStaysInView) {
   }
 }
 
-TEST_F(MainWindow, NoAudioDeviceIsSaidAndTheVoiceStaysAllowedOnTheSilentDevice) {
+struct LanguageBox {
+  const char* name;
+  const char* settings;
+  const char* box;  // UTF-8
+};
+void PrintTo(const LanguageBox& c, std::ostream* out) { *out << c.name; }
+class NoAudioDevice : public MainWindow, public testing::WithParamInterface<LanguageBox> {};
+
+TEST_P(NoAudioDevice, IsSaidInTheLanguageInForceAndTheVoiceStaysAllowedOnTheSilentDevice) {
+  if (*GetParam().settings) {
+    WriteFile("lunira.ini", GetParam().settings);
+    WriteFile("english.eky", "97=a\n");
+    WriteFile("slovak.eky", "97=a\n");
+  }
   deviceMissing = true;
   Start();
-  ASSERT_EQ(alerts.errors, std::vector<std::string>{"Cannot open the sound output: no device"});
+  ASSERT_EQ(alerts.errors, std::vector<std::string>{platform::Utf8ToCp1250(GetParam().box)});
   EXPECT_TRUE(silentDeviceUsed);
   EXPECT_TRUE(speech::Sapi4Available()) << "the voice in this process needs no device";
-  EXPECT_NE(ReadFile("lunira.ini").find("voiceallowed=1"), std::string::npos) << ReadFile("lunira.ini");
+  // A first start writes the voice on; a missing device is no choice of the user's.
+  const char* const written = *GetParam().settings ? "voiceallowed=0" : "voiceallowed=1";
+  EXPECT_EQ(ReadFile("lunira.ini").find(written) != std::string::npos, !*GetParam().settings) << ReadFile("lunira.ini");
 }
+INSTANTIATE_TEST_SUITE_P(
+    Languages, NoAudioDevice,
+    testing::Values(LanguageBox{"Czech", "", "Nelze spustit zvukový výstup: no device"},
+                    LanguageBox{"English", "[environment]\nlanguage=2000\n", "Cannot start the sound output: no device"},
+                    LanguageBox{"Slovak", "[environment]\nlanguage=3000\n", "Nedá sa spustiť zvukový výstup: no device"}),
+    [](const testing::TestParamInfo<LanguageBox>& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindow, AVoiceThatCannotStartIsSaidInItsOwnWordsAndTheSystemVoiceSpeaksInstead) {
   engineFailure = "espeak-ng could not start: No such file or directory";
