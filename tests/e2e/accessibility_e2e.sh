@@ -24,7 +24,6 @@ launch QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 SDL_AUDIODRIVER=dummy
 wid=$(find_window '^lunira - ' 100)
 [ -n "$wid" ] || fail "no main window"
 xdotool windowfocus --sync "$wid"
-sleep 2
 
 # Checks the window named like `pattern` (it may take a moment to appear on the bus).
 check_window() {
@@ -44,10 +43,13 @@ for window in 'ctrl+d:Nastavení zvuků' 'ctrl+e:Nastavení prostředí' 'ctrl+h
   name=${window#*:}
   xdotool key "$key"
   [ -n "$(find_window "^$name\$" 100)" ] || fail "$key did not open '$name'"
-  sleep 1
   check_window "^$name\$" "$key.txt"
   xdotool key Escape
-  sleep 1
+  for _ in $(seq 1 50); do
+    [ -z "$(xdotool search --onlyvisible --name "^$name\$" 2>/dev/null)" ] && break
+    sleep 0.1
+  done
+  [ -z "$(xdotool search --onlyvisible --name "^$name\$" 2>/dev/null)" ] || fail "Esc did not close '$name'"
   xdotool windowfocus --sync "$wid" 2>/dev/null || true
 done
 

@@ -47,11 +47,11 @@ stop_daemon() { kill "$watch" 2>/dev/null || true; wait "$watch" 2>/dev/null || 
 # Starts the program looking for BRLTTY at `host` and puts the keys on its main window.
 start_program() {
   local host=$1
-  launch LUNIRA_REPORT_SPEECH=1 BRLAPI_HOST="$host"
+  launch LUNIRA_REPORT_SPEECH=1 LUNIRA_REPORT_READY=1 BRLAPI_HOST="$host"
   wid=$(find_window '^lunira - ' 100)
   [ -n "$wid" ] || fail "no main window (BrlAPI host $host)"
   xdotool windowfocus --sync "$wid"
-  sleep 1
+  wait_for_ready
 }
 
 host=":$(($$ % 800 + 100))"
@@ -66,17 +66,17 @@ wait_for_display "-1	chceš pravidlá? stlač hociktorú klávesu"
 xdotool key space
 wait_for_said "$since" 'chceš kódy?'
 xdotool key space
-[ -n "$(find_window '^Vlož data$' 300)" ] || fail "the input dialog did not open"
-sleep 1
+wait_for_dialog_keys
 xdotool type --delay 150 10
 wait_for_display "2	10"
 xdotool key Return
 answer_shots_until_said_report 10
-sleep 15
+since=$(said_count)
+wait_for_said "$since" 'chceš hrať ďalej?'   # after the report, the record and the beeps
 since=$(said_count)
 xdotool key space   # no more games
 wait_for_said "$since" 'hotovo'
-sleep 1
+wait_for_display "-1	hotovo"
 # Every line on the screen now was on the display as the game printed it (its first 40 characters).
 # A line of punctuation alone (";") is not spoken, so the next line follows it at once: the display
 # shows where the screen settles, and such a line may never stand on it long enough to be shown.
@@ -92,19 +92,23 @@ done <"$out/screen.txt"
 
 # The screen review follows its caret: the second line (as the review says it), then three
 # characters on.
-xdotool key Down
-[ -n "$(find_window '^Obrazovka$' 50)" ] || fail "Down did not open the screen review"
-sleep 2
 since=$(said_count)
 xdotool key Down
-sleep 2
+review=$(find_window '^Obrazovka$' 50)
+[ -n "$review" ] || fail "Down did not open the screen review"
+wait_for_said "$since" 'Obrazovka'
+wait_for_focus "$review"
+since=$(said_count)
+xdotool key Down
+wait_for_said "$since" ''   # the line, whatever it holds
 second=$(grep '^speech: ' "$out/program.log" | tail -n +$((since + 1)) | head -1 | sed 's/^speech: //' | cut -c1-40 | sed 's/ *$//')
 [ -n "$second" ] || fail "the review said no line after Down"
 wait_for_display "0	$second"
 xdotool key Right Right Right
 wait_for_display "3	$second"
+since=$(said_count)
 xdotool key Escape
-sleep 2
+wait_for_said "$since" 'konec obrazovky'
 
 # Killed: the daemon lets go of the program's connection at once, and with it the display (this
 # terminal driver leaves the last text standing, so the connection is what shows it).
@@ -125,8 +129,8 @@ start_daemon "$host" keyfile:/nonexistent
 launch LUNIRA_REPORT_SPEECH=1 BRLAPI_HOST="$host"
 box=$(find_window '^lunira$' 100)
 [ -n "$box" ] || fail "no message about the refused connection"
-sleep 1
-# The box's text goes to standard error, and is spoken.
+wait_for_said 0 '(BRLTTY)'
+# The box's text goes to standard error, and is spoken, once.
 [ "$(grep -c '^lunira: .*(BRLTTY)' "$out/program.log")" = 1 ] || fail "not one box about BRLTTY: $(grep BRLTTY "$out/program.log")"
 [ "$(grep -c '^speech: .*(BRLTTY)' "$out/program.log")" = 1 ] || fail "the box about BRLTTY was not said once"
 kill -TERM "$app"

@@ -156,6 +156,15 @@ wait_for_text() {
   fail "the screen never showed '$pattern'"
 }
 
+# For a program launched with LUNIRA_REPORT_READY=1: waits until its start-up, boxes included, is over.
+wait_for_ready() {
+  for _ in $(seq 1 200); do
+    grep -q '^ready: ' "$out/program.log" && return 0
+    kill -0 "$app" 2>/dev/null || fail "the program ended during its start-up"
+    sleep 0.05
+  done
+  fail "the start-up did not end"
+}
 # For a program launched with LUNIRA_REPORT_SPEECH=1: how many texts it has handed to its voice so far.
 said_count() { grep -c '^speech: ' "$out/program.log" || true; }
 # Waits (up to 20 s) until a text said after the `since`-th matches `pattern` (a fixed string).
@@ -210,8 +219,9 @@ answer_box() {
   [ "$check" = said ] && wait_for_said 0 "$text"
   xdotool windowfocus --sync "$box" 2>/dev/null || true
   xdotool key Return
+  # That box, by its id: the next box of a start-up may open at once under the same name.
   for _ in $(seq 1 50); do
-    [ -z "$(xdotool search --onlyvisible --name '^lunira$' 2>/dev/null)" ] && return 0
+    xdotool search --onlyvisible --name '^lunira$' 2>/dev/null | grep -qx "$box" || return 0
     sleep 0.1
   done
   fail "Enter did not close the box for '$text'"
@@ -244,17 +254,32 @@ said_game_to_codes_question() {
 wait_for_dialog() {
   [ -n "$(find_window '^Vlož data$' 300)" ] || fail "the input dialog did not open"
 }
+# Waits until the window `id` has the keyboard focus (typed keys reach it).
+wait_for_focus() {
+  local id=$1
+  for _ in $(seq 1 100); do
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$id" ] && return 0
+    sleep 0.05
+  done
+  fail "the window $id ($(xdotool getwindowname "$id" 2>/dev/null)) never got the keys"
+}
+# Waits until the game's input dialog is up and has the keys.
+wait_for_dialog_keys() {
+  local dialog
+  dialog=$(find_window '^Vlož data$' 300)
+  [ -n "$dialog" ] || fail "the input dialog did not open"
+  wait_for_focus "$dialog"
+}
 
-# Starts a game with Ctrl+S, answers no to the rules and the codes, and waits a moment in the input
-# dialog that asks for the number of shots.
+# Starts a game with Ctrl+S, answers no to the rules and the codes, and waits until the input dialog
+# that asks for the number of shots has the keys.
 start_game_to_shot_count() {
   xdotool key ctrl+s
   wait_for_text 'chceš pravidlá?'
   xdotool key space   # no rules
   wait_for_text 'chceš kódy?'
   xdotool key space   # no codes
-  wait_for_dialog
-  sleep 1
+  wait_for_dialog_keys
 }
 
 # Answers every shot with "k" (the goalkeeper up: caught only from above), a key a second, until the

@@ -67,7 +67,7 @@ check_alive() {
 said_game_to_codes_question
 since=$(said_count)
 xdotool key space
-wait_for_dialog
+wait_for_dialog_keys
 wait_for_said "$since" 'kolko chceš striel?'
 since=$(said_count)
 xdotool type --delay 150 10
@@ -170,8 +170,8 @@ parec --raw --format=s16le --channels=1 --rate=48000 --latency-msec=10 >"$out/gr
 rec=$!
 since=$(said_count)
 xdotool key ctrl+s
+# The greeting has been played out before the question is handed to the voice.
 wait_for_said "$since" 'chceš pravidlá?'
-sleep 3
 kill "$rec" 2>/dev/null || true
 wait "$rec" 2>/dev/null || true
 rms=$(sox -t raw -r 48000 -e signed -b 16 -c 1 "$out/greeting.raw" -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}')

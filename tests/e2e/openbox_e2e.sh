@@ -36,7 +36,7 @@ for _ in 1 2 3; do
 done
 manager_up || fail "openbox did not start: $(cat "$out/openbox.log")"
 
-launch LUNIRA_REPORT_SPEECH=1
+launch LUNIRA_REPORT_SPEECH=1 LUNIRA_REPORT_READY=1
 
 # The name of the window that has the keys.
 active_name() { xdotool getactivewindow getwindowname 2>/dev/null || true; }
@@ -54,7 +54,7 @@ wid=$(find_window '^lunira - ' 100)
 [ -n "$wid" ] || fail "no main window"
 wait_for_active '^lunira - '
 main_title=$(xdotool getwindowname "$wid")
-sleep 2
+wait_for_ready
 
 # The settings windows: each has the keys while open, says its title, its next control on Tab, and
 # gives the keys back on Esc.
@@ -67,15 +67,14 @@ for key in ctrl+d ctrl+e ctrl+h; do
   done
   name=$(active_name)
   [ "$name" != "$main_title" ] || fail "$key opened no window with the keys"
+  # The opening (the title and the control in focus) is one text: Tab's answer comes after it.
   wait_for_said "$since" "$name"
-  sleep 1
   since=$(said_count)
   xdotool key Tab
   for _ in $(seq 1 50); do [ "$(said_count)" -gt "$since" ] && break; sleep 0.1; done
   [ "$(said_count)" -gt "$since" ] || fail "Tab in '$name' said nothing"
   xdotool key Escape
   wait_for_active '^lunira - '
-  sleep 1
 done
 
 # A second start on the same settings ends at once, and the running copy says it is here, in front.
@@ -92,7 +91,6 @@ since=$(said_count)
 xdotool key alt+p
 wait_for_said "$since" "Program"
 xdotool key Escape
-sleep 1
 wait_for_active '^lunira - '
 
 # A game, followed by what the program says (the screen's text is read with the mouse elsewhere;
@@ -106,25 +104,25 @@ wait_for_said "$since" 'chceš kódy?'
 xdotool key space   # no codes
 wait_for_dialog
 wait_for_active '^Vlož data$'
-sleep 1
 since=$(said_count)
 xdotool key alt+F4
 wait_for_said "$since" 'najmeňej ďesať.'
 wait_for_dialog
 wait_for_active '^Vlož data$'
-sleep 1
 xdotool type --delay 150 10
 xdotool key Return
 wait_for_active '^lunira - '
 answer_shots_until_said_report 10
-sleep 15            # the report, the record and the beeps
+since=$(said_count)
+wait_for_said "$since" 'chceš hrať ďalej?'   # after the report, the record and the beeps
 since=$(said_count)
 xdotool key space   # no more games
 wait_for_said "$since" 'hotovo'
 
+since=$(said_count)
 xdotool key Down
 wait_for_active '^Obrazovka$'
-sleep 2
+wait_for_said "$since" 'Obrazovka'
 import -window root "$out/review.png"
 xdotool key Escape
 wait_for_active '^lunira - '

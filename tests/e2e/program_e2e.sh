@@ -21,25 +21,33 @@ start_display
 
 parec --raw --format=s16le --channels=1 --rate=48000 --latency-msec=10 >"$out/capture.raw" &
 rec=$!
-launch
+launch LUNIRA_REPORT_SPEECH=1
 
 wid=$(find_window '^lunira - ' 100)
 [ -n "$wid" ] || fail "no main window"
 xdotool windowactivate --sync "$wid" 2>/dev/null || true
 xdotool windowfocus --sync "$wid"
 
-start_game_to_shot_count
+# Each step waits for what the program says (its speech report) or shows.
+said_game_to_codes_question
+since=$(said_count)
+xdotool key space   # no codes
+wait_for_said "$since" 'kolko chceš striel?'
+wait_for_dialog_keys
+since=$(said_count)
 xdotool type --delay 150 9
 xdotool key Return
-sleep 3
-wait_for_dialog
-sleep 1
+wait_for_said "$since" 'najmeňej ďesať.'
+wait_for_said "$since" 'kolko chceš striel?'
+wait_for_dialog_keys
 xdotool type --delay 150 10
 xdotool key Return
-answer_shots_until_report 10
-sleep 15            # the report, the record and the beeps
+answer_shots_until_said_report 10
+since=$(said_count)
+wait_for_said "$since" 'chceš hrať ďalej?'   # after the report, the record and the beeps
+since=$(said_count)
 xdotool key space   # no more games
-sleep 6
+wait_for_said "$since" 'hotovo'
 import -window root "$out/screen.png"
 
 text=$(screen_text)
@@ -47,19 +55,27 @@ printf '%s\n' "$text" >"$out/screen.txt"
 grep -q 'percent.' "$out/screen.txt" || fail "no success rate in the report"
 grep -q 'hotovo' "$out/screen.txt" || fail "no 'hotovo' after the game"
 
-# The screen review, now that the program has run once.
+# The screen review, now that the program has run once: Down opens it, and Down there reads a line.
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
+since=$(said_count)
 xdotool key Down
-[ -n "$(find_window '^Obrazovka$' 50)" ] || fail "Down did not open the screen review"
-sleep 2
+review=$(find_window '^Obrazovka$' 50)
+[ -n "$review" ] || fail "Down did not open the screen review"
+wait_for_said "$since" 'Obrazovka'
+wait_for_focus "$review"
+since=$(said_count)
 xdotool key Down
-sleep 2
+wait_for_said "$since" ''   # whatever the line holds
 import -window root "$out/review.png"
 xdotool key Escape
-sleep 3
-xdotool search --name '^Obrazovka$' >/dev/null 2>&1 && fail "Esc did not close the screen review"
+for _ in $(seq 1 50); do
+  xdotool search --onlyvisible --name '^Obrazovka$' >/dev/null 2>&1 || break
+  sleep 0.1
+done
+xdotool search --onlyvisible --name '^Obrazovka$' >/dev/null 2>&1 && fail "Esc did not close the screen review"
 
-# Braille chords in the input dialog: the number sign (S J K L), then 1 (F) and 0 (D J K).
+# Braille chords in the input dialog: the number sign (S J K L), then 1 (F) and 0 (D J K); the keys of
+# a chord pressed one after another and let go together, as a hand does.
 chord() {
   for k in "$@"; do xdotool keydown "$k"; sleep 0.1; done
   for k in "$@"; do xdotool keyup "$k"; sleep 0.05; done
@@ -67,24 +83,31 @@ chord() {
 }
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
 xdotool key ctrl+b
-sleep 1
-start_game_to_shot_count
+for _ in $(seq 1 50); do grep -q 'braillekeys=1' "$work/lunira.ini" && break; sleep 0.1; done
+grep -q 'braillekeys=1' "$work/lunira.ini" || fail "the Braille keyboard setting was not written"
+said_game_to_codes_question
+since=$(said_count)
+xdotool key space   # no codes
+wait_for_said "$since" 'kolko chceš striel?'
+wait_for_dialog_keys
 chord s j k l
 chord f
 chord d j k
-sleep 1
 import -window root "$out/braille.png"
+since=$(said_count)
 xdotool key Return
-sleep 4
+wait_for_said "$since" 'striel.'   # "hraj, máš 10 striel."
+since=$(said_count)
 xdotool key space   # end this game at the first shot
-sleep 12
+wait_for_said "$since" 'hra je prerušená.'
+wait_for_said "$since" 'chceš hrať ďalej?'
+since=$(said_count)
 xdotool key space
-sleep 6
+wait_for_said "$since" 'hotovo'
 text=$(screen_text)
 printf '%s\n' "$text" >"$out/screen2.txt"
 grep -q 'hraj, máš 10' "$out/screen2.txt" || fail "the Braille chords did not type 10"
 grep -q 'hra je prerušená' "$out/screen2.txt" || fail "Space at a shot did not end the game"
-grep -q 'braillekeys=1' "$work/lunira.ini" || fail "the Braille keyboard setting was not written"
 
 xdotool key alt+F4
 for _ in $(seq 1 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
