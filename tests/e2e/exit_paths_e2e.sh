@@ -8,9 +8,10 @@
 # - the input dialog's "exit program" button during a game;
 # - Program / Exit during a game;
 # - SIGTERM during speech, in a game or not.
-# Run inside scripts/with-audio --speech.
+# Run inside scripts/with-audio --speech. WAY names the ways to take (all unless given), so that
+# the ways can be run side by side, each in a run of its own.
 #
-#   exit_paths_e2e.sh PROGRAM CLOSE_WINDOW DATA_DIR OUTPUT_DIR [ROUNDS]
+#   exit_paths_e2e.sh PROGRAM CLOSE_WINDOW DATA_DIR OUTPUT_DIR [ROUNDS [WAY...]]
 set -euo pipefail
 
 program=$1
@@ -18,6 +19,10 @@ close_window=$2
 data=$3
 out=$4
 rounds=${5:-20}
+shift $(($# < 5 ? $# : 5))
+ways=("$@")
+[ ${#ways[@]} -gt 0 ] || ways=(close_while_title_is_spoken close_during_tones close_during_question
+                              exit_button_during_game exit_command_during_game terminate_during_speech)
 mkdir -p "$out"
 source "$(dirname "$0")/desktop.sh"
 seed_random   # the pauses and the choices below
@@ -124,8 +129,8 @@ exit_command_during_game() {
 }
 
 total=0
-for way in close_while_title_is_spoken close_during_tones close_during_question exit_button_during_game \
-           exit_command_during_game terminate_during_speech; do
+for way in "${ways[@]}"; do
+  declare -F "$way" >/dev/null || fail "no way out named '$way'"
   for round in $(seq 1 "$rounds"); do
     start_program
     "$way"

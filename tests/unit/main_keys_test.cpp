@@ -360,6 +360,7 @@ struct EntryMode {
   bool oneHand;
   int endKey;
 };
+void PrintTo(const EntryMode& mode, std::ostream* out) { *out << mode.name; }
 
 class ChosenDotKeys : public MainKeys, public ::testing::WithParamInterface<EntryMode> {
  protected:
