@@ -114,6 +114,11 @@ std::optional<std::uint64_t> Sapi4Progress() {
   return state.central->AudioProgress();
 }
 
+void LookAgainLater(SpeechState& state) {
+  state.watchdogLookDue = platform::TheClock().now() + kStallCheck;
+  state.watchdog->start(kStallCheck);
+}
+
 void WatchdogFired() {
   SpeechState& state = State();
   if (!state.Sapi4Speaking && !state.Sapi5Speaking) {
@@ -129,15 +134,26 @@ void WatchdogFired() {
       return;
     }
   }
+  // A look that comes a whole interval late found the program itself held (stopped, swapped out, a
+  // busy machine), not the engine: what it sees says nothing of the engine, so it only starts again
+  // from here.
+  const auto now = platform::TheClock().now();
+  const auto late = now - state.watchdogLookDue;
+  if (late > kStallCheck) {
+    state.watchdogProgress = Sapi4Progress();
+    state.watchdogDeadline += late;
+    LookAgainLater(state);
+    return;
+  }
   bool stalled = false;
   if (state.Sapi4Speaking) {
     const std::optional<std::uint64_t> progress = Sapi4Progress();
     stalled = !progress || progress == state.watchdogProgress;
     state.watchdogProgress = progress;
   }
-  if (state.Sapi5Speaking && platform::TheClock().now() >= state.watchdogDeadline) stalled = true;
+  if (state.Sapi5Speaking && now >= state.watchdogDeadline) stalled = true;
   if (!stalled) {
-    state.watchdog->start(kStallCheck);
+    LookAgainLater(state);
     return;
   }
   state.watchdog->stop();
@@ -163,7 +179,7 @@ void ArmWatchdog(std::string_view text) {
   if (!state.watchdog->active()) {
     state.watchdogDeadline = deadline;
     state.watchdogProgress = Sapi4Progress();
-    state.watchdog->start(kStallCheck);
+    LookAgainLater(state);
   } else if (deadline > state.watchdogDeadline) {
     state.watchdogDeadline = deadline;
   }

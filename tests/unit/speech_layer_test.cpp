@@ -356,15 +356,18 @@ TEST_F(SpeechLayer, TheSystemVoicesWaitHasABudgetForTheSlowestSpeech) {
   platform::InstallServices({&pump, &clock, &alerts, nullptr});
   speech::InstallWatchdog(&watchdog);
   UseSapi5();
-  // "77": 2 s a character and 5 s more. A look within the budget lets the speech go on.
+  // "77": 2 s a character and 5 s more, 9 s. The looks every 3 s within the budget let the speech
+  // go on; the one at its end ends the wait.
   pump.then([&] { systemVoice->startStream(); });
+  for (int look = 1; look <= 2; ++look) {
+    pump.then([&] {
+      clock.advance(std::chrono::seconds(3));
+      watchdog.fire();
+      EXPECT_TRUE(State().Sapi5Speaking);
+    });
+  }
   pump.then([&] {
-    clock.advance(std::chrono::milliseconds(8900));
-    watchdog.fire();
-  });
-  pump.then([&] {
-    EXPECT_TRUE(State().Sapi5Speaking);
-    clock.advance(std::chrono::milliseconds(200));
+    clock.advance(std::chrono::seconds(3));
     watchdog.fire();
   });
   speech::SpeakAndWait("77");
@@ -373,12 +376,51 @@ TEST_F(SpeechLayer, TheSystemVoicesWaitHasABudgetForTheSlowestSpeech) {
 
   // Reported once only.
   pump.then([&] { systemVoice->startStream(); });
-  pump.then([&] {
-    clock.advance(std::chrono::seconds(60));
-    watchdog.fire();
-  });
+  for (int look = 1; look <= 2; ++look) {
+    pump.then([&] {
+      clock.advance(std::chrono::seconds(3));
+      watchdog.fire();
+    });
+  }
   speech::SpeakAndWait("x");
   EXPECT_EQ(alerts.errors.size(), 1u);
+}
+
+TEST_F(SpeechLayer, AProgramHeldStillIsNoStalledEngine) {
+  // The whole program stopped for a while (a debugger, a machine swapping): the look that comes late
+  // finds no progress, since the engine was held too. It starts again from there; only a look on
+  // time that finds none ends the wait.
+  fakes::ManualClock clock;
+  platform::InstallServices({&pump, &clock, &alerts, nullptr});
+  speech::InstallWatchdog(&watchdog);
+  struct Row {
+    const char* name;
+    bool systemVoice;
+  } rows[] = {{"the voice in the program", false}, {"the speech service", true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    alerts.errors.clear();
+    State().engineFaultReported = false;
+    if (row.systemVoice) {
+      UseSapi5();
+      pump.then([&] { systemVoice->startStream(); });
+    } else {
+      OpenSapi4Voice();
+      pump.then([&] { sink().AudioStart(0); });
+    }
+    pump.then([&] {
+      clock.advance(std::chrono::seconds(12));  // "x" has a budget of 5.4 s
+      watchdog.fire();
+      EXPECT_TRUE(row.systemVoice ? State().Sapi5Speaking : State().Sapi4Speaking) << "a held program ended the wait";
+      EXPECT_TRUE(alerts.errors.empty());
+    });
+    pump.then([&] {
+      clock.advance(std::chrono::seconds(3));
+      watchdog.fire();
+    });
+    speech::SpeakAndWait("x");
+    EXPECT_EQ(alerts.errors, std::vector<std::string>{resources::HostText(resources::HostTextId::EngineSilent)});
+  }
 }
 
 TEST_F(SpeechLayer, AWaitThatEndsStopsTheWatchdog) {
