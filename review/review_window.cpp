@@ -228,6 +228,9 @@ bool TForm6::eventFilter(QObject* watched, QEvent* event) {
     // A failed handler ends the key's work: the caret stays. Esc has closed the window. The review
     // text keeps Enter, as a multi-line text does, so a stray Enter does not end the review.
     if (!handled || virtual_key == platform::vk::kEscape || virtual_key == platform::vk::kReturn) return true;
+    if (virtual_key == platform::vk::kLeft || virtual_key == platform::vk::kRight) {
+      m_arrowMovedByWord = IsWordMove(virtual_key, modifiers);
+    }
     if (IsWordMove(virtual_key, modifiers)) {
       moveCaretByWord(virtual_key, modifiers);
       return true;
@@ -236,7 +239,11 @@ bool TForm6::eventFilter(QObject* watched, QEvent* event) {
     const auto& key = static_cast<const QKeyEvent&>(*event);
     // A held key repeats its press only; the one release comes when it is let go.
     if (!key.isAutoRepeat()) {
-      platform::RunGuarded([&] { virtualscrmemoKeyUp(platform::VirtualKeyOf(key), platform::ModifiersOf(key)); });
+      const int virtual_key = platform::VirtualKeyOf(key);
+      platform::Modifiers modifiers = platform::ModifiersOf(key);
+      // An arrow says what it moved over: the word it moved by, also when Ctrl was let go first.
+      if (virtual_key == platform::vk::kLeft || virtual_key == platform::vk::kRight) modifiers.ctrl = m_arrowMovedByWord;
+      platform::RunGuarded([&] { virtualscrmemoKeyUp(virtual_key, modifiers); });
     }
   }
   return QDialog::eventFilter(watched, event);

@@ -60,6 +60,8 @@ class TForm6 final : public QDialog {  // prescribed name
   void moveCaretByWord(int virtual_key, platform::Modifiers modifiers);
 
   ReviewText m_text;
+  // Whether the last Left or Right pressed moved the caret by a word, for its release.
+  bool m_arrowMovedByWord = false;
 };
 
 // Opens the review over the running program with a copy of the screen, with its opening and closing

@@ -402,6 +402,29 @@ TEST_F(ReviewWalk, CtrlWithLeftOrRightReadsTheWordAfterTheCaretAnywhereInTheText
   });
 }
 
+TEST_F(ReviewWindow, CtrlWithAnArrowReadsTheWordWhicheverIsLetGoFirst) {
+  Review([&] {
+    TakeSpoken();
+    QWidget* focused = QApplication::focusWidget();
+    // Ctrl let go before the arrow: the arrow's release comes without Ctrl.
+    QTest::keyPress(focused, Qt::Key_Control);
+    QTest::keyPress(focused, Qt::Key_Right, Qt::ControlModifier);
+    QTest::keyRelease(focused, Qt::Key_Control, Qt::ControlModifier);
+    QTest::keyRelease(focused, Qt::Key_Right);
+    EXPECT_EQ(TakeSpoken(), Texts{"game"});
+    // The arrow let go first, as a key click does.
+    QTest::keyClick(focused, Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(TakeSpoken(), Texts{"Hockey"});
+    // Ctrl pressed only once the arrow has moved by a character: the character is said.
+    QTest::keyPress(focused, Qt::Key_Right);
+    QTest::keyPress(focused, Qt::Key_Control);
+    QTest::keyRelease(focused, Qt::Key_Right, Qt::ControlModifier);
+    QTest::keyRelease(focused, Qt::Key_Control, Qt::ControlModifier);
+    EXPECT_EQ(TakeSpoken(), Texts{"o"});
+    Key(Qt::Key_Escape);
+  });
+}
+
 // Words are separated by blanks, as in the input dialog: "Score: 3, Ahoj" has the words "Score:", "3,"
 // and "Ahoj"; a word is read up to a word separator, so "3," is read "3".
 TEST_F(ReviewWindow, CtrlArrowsStopOnlyAtBlankSeparatedWords) {
