@@ -247,6 +247,9 @@ void BrlapiDisplay::Run(const std::shared_ptr<Shared>& shared) {
   {
     std::lock_guard lock(shared->lock);
     shared->connection = fd;
+    // The owner ended between the connect and here, too late to shut this socket: every request
+    // below returns at once.
+    if (shared->ending) shutdown(fd, SHUT_RDWR);
   }
   api.setExceptionHandler(handle, &OnException);
   unsigned int columns = 0;
