@@ -117,6 +117,9 @@ int main(int argc, char** argv) {
     return line.action == shell::CommandLine::Action::Answer ? 0 : 2;
   }
   app.setStyle(new KeepAltForTheHandlers(QStyleFactory::create("Fusion")));
+  // The window's application id is its desktop entry's (and the metainfo's): a launcher, a dock or
+  // a software centre matches the running window to it (X11 WM_CLASS "lunira", as StartupWMClass says).
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.lunirahost.Lunira"));
   // A key held back while a key's answer is waited for cuts that answer at once, as the key would.
   pump.onKeyHeldBack([] { speech::StopEverySpeech(); });
   // For tests that drive the program hard: how deep its event loops go, noted at every event.

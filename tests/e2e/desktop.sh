@@ -92,6 +92,35 @@ start_display() {
   exit 1
 }
 
+# Starts openbox on the display and waits until it manages it; sets `wm`. Tried again when Xvfb
+# refuses it, as the program's start is (see launch).
+start_openbox() {
+  manager_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+  for _ in 1 2 3; do
+    openbox --sm-disable >"$out/openbox.log" 2>&1 &
+    wm=$!
+    for _ in $(seq 1 50); do
+      manager_up && break
+      kill -0 "$wm" 2>/dev/null || break
+      sleep 0.1
+    done
+    manager_up && break
+  done
+  manager_up || fail "openbox did not start: $(cat "$out/openbox.log")"
+}
+
+# Under a window manager: the name of the window that has the keys, and a wait until it is named as
+# `pattern` says.
+active_name() { xdotool getactivewindow getwindowname 2>/dev/null || true; }
+wait_for_active() {
+  local pattern=$1
+  for _ in $(seq 1 100); do
+    active_name | grep -q "$pattern" && return 0
+    sleep 0.1
+  done
+  fail "the keys are with '$(active_name)', not with a window named '$pattern'"
+}
+
 # Starts the program in the work folder with the environment given (VAR=value ...), its output in
 # "$out/program.log", and sets `app`. The program is the work folder's copy unless `program_path`
 # names another; `run_as` may hold a command that runs it as another user. Now and then Xvfb refuses

@@ -22,33 +22,10 @@ source "$(dirname "$0")/desktop.sh"
 make_work_folder "$program" "$data"
 start_display
 
-# Tried again when Xvfb refuses it, as the program's start is (see launch).
-manager_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-for _ in 1 2 3; do
-  openbox --sm-disable >"$out/openbox.log" 2>&1 &
-  wm=$!
-  for _ in $(seq 1 50); do
-    manager_up && break
-    kill -0 "$wm" 2>/dev/null || break
-    sleep 0.1
-  done
-  manager_up && break
-done
-manager_up || fail "openbox did not start: $(cat "$out/openbox.log")"
+start_openbox
 
 launch LUNIRA_REPORT_SPEECH=1 LUNIRA_REPORT_READY=1
 
-# The name of the window that has the keys.
-active_name() { xdotool getactivewindow getwindowname 2>/dev/null || true; }
-# Waits until the window with the keys is named as `pattern` says.
-wait_for_active() {
-  local pattern=$1
-  for _ in $(seq 1 100); do
-    active_name | grep -q "$pattern" && return 0
-    sleep 0.1
-  done
-  fail "the keys are with '$(active_name)', not with a window named '$pattern'"
-}
 
 wid=$(find_window '^lunira - ' 100)
 [ -n "$wid" ] || fail "no main window"
