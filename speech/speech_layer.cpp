@@ -100,10 +100,13 @@ void TTTSNotifySink::AudioStop(std::uint64_t) { State().Sapi4Speaking = false; }
 namespace {
 
 // The voice-mode engine shows its life through its audio progress: the watchdog looks every
-// kStallCheck and acts only when nothing was made or played since the last look (a stall), never on
-// speech that is still sounding, however slow or long. The system voice plays through the speech
-// service, out of sight: its wait gets a budget as long as the slowest speech of the text could take.
-constexpr auto kStallCheck = std::chrono::seconds(3);
+// kLookEvery and acts only when nothing was made or played over kQuietLooksForAStall looks in a row
+// (3 s, a stall), never on speech that is still sounding, however slow or long. Only looks that come
+// on time count: one that comes late found the program itself held (stopped, swapped out, a busy
+// machine), while the engine was held with it. The system voice plays through the speech service,
+// out of sight: its wait gets a budget as long as the slowest speech of the text could take.
+constexpr auto kLookEvery = std::chrono::milliseconds(500);
+constexpr int kQuietLooksForAStall = 6;
 constexpr auto kSystemVoicePerDigit = std::chrono::seconds(2);
 constexpr auto kSystemVoicePerCharacter = std::chrono::milliseconds(400);
 constexpr auto kSystemVoiceGrace = std::chrono::seconds(5);
@@ -115,8 +118,8 @@ std::optional<std::uint64_t> Sapi4Progress() {
 }
 
 void LookAgainLater(SpeechState& state) {
-  state.watchdogLookDue = platform::TheClock().now() + kStallCheck;
-  state.watchdog->start(kStallCheck);
+  state.watchdogLookDue = platform::TheClock().now() + kLookEvery;
+  state.watchdog->start(kLookEvery);
 }
 
 void WatchdogFired() {
@@ -134,13 +137,13 @@ void WatchdogFired() {
       return;
     }
   }
-  // A look that comes a whole interval late found the program itself held (stopped, swapped out, a
-  // busy machine), not the engine: what it sees says nothing of the engine, so it only starts again
-  // from here.
+  // A look a whole interval late says nothing of the engine: it starts again from here, and the
+  // system voice's budget is longer by the time the program was held.
   const auto now = platform::TheClock().now();
   const auto late = now - state.watchdogLookDue;
-  if (late > kStallCheck) {
+  if (late > kLookEvery) {
     state.watchdogProgress = Sapi4Progress();
+    state.watchdogQuietLooks = 0;
     state.watchdogDeadline += late;
     LookAgainLater(state);
     return;
@@ -148,8 +151,13 @@ void WatchdogFired() {
   bool stalled = false;
   if (state.Sapi4Speaking) {
     const std::optional<std::uint64_t> progress = Sapi4Progress();
-    stalled = !progress || progress == state.watchdogProgress;
+    if (progress && progress != state.watchdogProgress) {
+      state.watchdogQuietLooks = 0;
+    } else {
+      ++state.watchdogQuietLooks;
+    }
     state.watchdogProgress = progress;
+    stalled = state.watchdogQuietLooks >= kQuietLooksForAStall;
   }
   if (state.Sapi5Speaking && now >= state.watchdogDeadline) stalled = true;
   if (!stalled) {
@@ -179,6 +187,7 @@ void ArmWatchdog(std::string_view text) {
   if (!state.watchdog->active()) {
     state.watchdogDeadline = deadline;
     state.watchdogProgress = Sapi4Progress();
+    state.watchdogQuietLooks = 0;
     LookAgainLater(state);
   } else if (deadline > state.watchdogDeadline) {
     state.watchdogDeadline = deadline;

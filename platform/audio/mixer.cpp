@@ -240,6 +240,7 @@ void Mixer::render(float* out, int frames, TimePoint now) {
   if (anyVoiceActive() || m_scheduledCount > 0 || !m_speech.drained()) {
     m_lastBusy.store(now.time_since_epoch().count(), std::memory_order_release);
   }
+  m_lastRender.store(now.time_since_epoch().count(), std::memory_order_release);
   m_frame += static_cast<std::uint64_t>(frames);
   for (int i = 0; i < frames; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
 }

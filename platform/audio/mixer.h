@@ -56,6 +56,10 @@ class Mixer {
   // The `now` of the last render that had anything to play or to wait for (a voice, a scheduled
   // command, speech); the epoch when none has yet.
   TimePoint lastBusy() const { return TimePoint(TimePoint::duration(m_lastBusy.load(std::memory_order_acquire))); }
+  // The `now` of the last render, busy or not; the epoch when none has yet. A quiet time is known
+  // only from renders that saw it: a stream that stopped rendering (the whole process held, say)
+  // has not been quiet, whatever the clock says.
+  TimePoint lastRender() const { return TimePoint(TimePoint::duration(m_lastRender.load(std::memory_order_acquire))); }
 
   // The speech engine's channel, mixed in after the voices.
   SpeechChannel& speech() { return m_speech; }
@@ -127,6 +131,7 @@ class Mixer {
   std::atomic<std::uint64_t> m_anchorings{0};
   std::atomic<std::int64_t> m_smallestLead{INT64_MAX};
   std::atomic<TimePoint::rep> m_lastBusy{0};
+  std::atomic<TimePoint::rep> m_lastRender{0};
   std::atomic<bool> m_streamStarted{false};
   std::uint64_t m_settledFrame = 0;  // audio thread: the stream is steady from this frame on
 };

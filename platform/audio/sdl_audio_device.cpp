@@ -119,6 +119,12 @@ void SdlAudioDevice::watchForSilence() {
       m_poked.wait_until(lock, quiet_until);
       continue;
     }
+    // Quiet only as the renders saw it: after the process was held (stopped, swapped out), speech
+    // written before still waits in the mixer, and no new use would wake a closed stream for it.
+    if (m_mixer->lastRender() < quiet_until) {
+      m_poked.wait_for(lock, kRenderWait);
+      continue;
+    }
     // Asleep from here: a use meanwhile asks for the stream again, and gets it after this close.
     const SDL_AudioDeviceID closing = m_device;
     m_device = 0;

@@ -336,15 +336,21 @@ TEST_F(SpeechLayer, TheWatchdogEndsAWaitOnlyWhenTheEngineHasStoppedAndSaysSoOnce
   pump.then([&] { sink().AudioStop(0); });
   speech::SpeakAndWait("1234567");
   EXPECT_TRUE(alerts.errors.empty()) << "speech still sounding is never cut";
-  EXPECT_EQ(watchdog.starts, std::vector<std::chrono::milliseconds>(7, std::chrono::seconds(3)));
+  EXPECT_EQ(watchdog.starts, std::vector<std::chrono::milliseconds>(7, std::chrono::milliseconds(500)));
 
-  // The engine starts and then goes quiet for good: the first look with no progress ends the wait.
+  // The engine starts and then goes quiet for good: six looks in a row (3 s) with no progress end the
+  // wait, five do not.
   pump.then([&] { sink().AudioStart(0); });
   pump.then([&] {
     central.progress += 1;
     watchdog.fire();
   });
-  pump.then([&] { watchdog.fire(); });
+  for (int look = 1; look <= 6; ++look) {
+    pump.then([&, look] {
+      EXPECT_TRUE(State().Sapi4Speaking) << "ended after " << look - 1 << " quiet looks";
+      watchdog.fire();
+    });
+  }
   speech::SpeakAndWait("0123456789");
   EXPECT_FALSE(State().Sapi4Speaking);
   EXPECT_FALSE(watchdog.active());
@@ -356,29 +362,29 @@ TEST_F(SpeechLayer, TheSystemVoicesWaitHasABudgetForTheSlowestSpeech) {
   platform::InstallServices({&pump, &clock, &alerts, nullptr});
   speech::InstallWatchdog(&watchdog);
   UseSapi5();
-  // "77": 2 s a character and 5 s more, 9 s. The looks every 3 s within the budget let the speech
-  // go on; the one at its end ends the wait.
+  // "77": 2 s a character and 5 s more, 9 s. The looks every half second within the budget let the
+  // speech go on; the one at its end ends the wait.
   pump.then([&] { systemVoice->startStream(); });
-  for (int look = 1; look <= 2; ++look) {
+  for (int look = 1; look < 18; ++look) {
     pump.then([&] {
-      clock.advance(std::chrono::seconds(3));
+      clock.advance(std::chrono::milliseconds(500));
       watchdog.fire();
       EXPECT_TRUE(State().Sapi5Speaking);
     });
   }
   pump.then([&] {
-    clock.advance(std::chrono::seconds(3));
+    clock.advance(std::chrono::milliseconds(500));
     watchdog.fire();
   });
   speech::SpeakAndWait("77");
   EXPECT_FALSE(State().Sapi5Speaking);
   EXPECT_EQ(alerts.errors, std::vector<std::string>{resources::HostText(resources::HostTextId::EngineSilent)});
 
-  // Reported once only.
+  // Reported once only: "x" has a budget of 5.4 s, ended at the eleventh look.
   pump.then([&] { systemVoice->startStream(); });
-  for (int look = 1; look <= 2; ++look) {
+  for (int look = 1; look <= 11; ++look) {
     pump.then([&] {
-      clock.advance(std::chrono::seconds(3));
+      clock.advance(std::chrono::milliseconds(500));
       watchdog.fire();
     });
   }
@@ -408,16 +414,23 @@ TEST_F(SpeechLayer, AProgramHeldStillIsNoStalledEngine) {
       OpenSapi4Voice();
       pump.then([&] { sink().AudioStart(0); });
     }
-    pump.then([&] {
-      clock.advance(std::chrono::seconds(12));  // "x" has a budget of 5.4 s
-      watchdog.fire();
-      EXPECT_TRUE(row.systemVoice ? State().Sapi5Speaking : State().Sapi4Speaking) << "a held program ended the wait";
-      EXPECT_TRUE(alerts.errors.empty());
-    });
-    pump.then([&] {
-      clock.advance(std::chrono::seconds(3));
-      watchdog.fire();
-    });
+    // Held for 12 s ("x" has a budget of 5.4 s), and again for 2 s a little later.
+    for (const auto held : {std::chrono::seconds(12), std::chrono::seconds(2)}) {
+      pump.then([&, held] {
+        clock.advance(held);
+        watchdog.fire();
+        EXPECT_TRUE(row.systemVoice ? State().Sapi5Speaking : State().Sapi4Speaking) << "a held program ended the wait";
+        EXPECT_TRUE(alerts.errors.empty());
+      });
+    }
+    // Then looks on time: six quiet ones are a stalled engine; the speech service's budget of 5.4 s,
+    // longer by the 13 s held past its looks, ends at the ninth.
+    for (int look = 1; look <= (row.systemVoice ? 9 : 6); ++look) {
+      pump.then([&] {
+        clock.advance(std::chrono::milliseconds(500));
+        watchdog.fire();
+      });
+    }
     speech::SpeakAndWait("x");
     EXPECT_EQ(alerts.errors, std::vector<std::string>{resources::HostText(resources::HostTextId::EngineSilent)});
   }
