@@ -279,6 +279,26 @@ said_game_to_codes_question() {
   wait_for_said "$since" 'chceš kódy?'
 }
 
+# The same, then Space answers no to the codes; returns as the number of shots is asked for (the input
+# dialog opens after it).
+said_game_to_shot_count() {
+  local since
+  said_game_to_codes_question
+  since=$(said_count)
+  xdotool key space   # no codes
+  wait_for_said "$since" 'kolko chceš striel?'
+}
+# In the input dialog that has the keys: 10 shots, each answered until the report, which ends as the
+# next game is offered.
+said_ten_shots_to_the_next_game() {
+  local since
+  xdotool type --delay 150 10
+  xdotool key Return
+  answer_shots_until_said_report 10
+  since=$(said_count)
+  wait_for_said "$since" 'chceš hrať ďalej?'   # after the report, the record and the beeps
+}
+
 # Waits for the game's input dialog.
 wait_for_dialog() {
   [ -n "$(find_window '^Vlož data$' 300)" ] || fail "the input dialog did not open"

@@ -97,16 +97,9 @@ grep -q '^lunira: ' "$out/program.log" && fail "user-owned installation: $(grep 
 [ -f "$home/.config/lunira/lunira.ini" ] || fail "user-owned installation: no settings file in the user's folder"
 [ -e "$prefix/bin/lunira.ini" ] && fail "user-owned installation: settings written beside the program"
 main_window
-said_game_to_codes_question
-since=$(said_count)
-xdotool key space   # no codes
-wait_for_said "$since" 'kolko chceš striel?'
+said_game_to_shot_count
 wait_for_dialog_keys
-xdotool type --delay 150 10
-xdotool key Return
-answer_shots_until_said_report 10
-since=$(said_count)
-wait_for_said "$since" 'chceš hrať ďalej?'   # after the report and its beeps
+said_ten_shots_to_the_next_game
 xdotool key space   # no more games
 wait_for_text 'hotovo'
 xdotool key alt+F4

@@ -127,11 +127,18 @@ chord() {
   sleep 0.3
 }
 other_window() { xdotool search --onlyvisible --name '.' getwindowname %@ 2>/dev/null | grep -v '^lunira - ' | head -1 || true; }
+# The window with the keys: the one on top, when windows stand over each other (the screen review
+# opened from the input dialog).
+focused_window() { xdotool getwindowfocus getwindowname 2>/dev/null || true; }
 settle() {
   local settled=0 answers=0
   for _ in $(seq 1 80); do
     window=$(other_window)
-    if [ "$window" = "Vlož data" ]; then
+    focused=$(focused_window)
+    if [ -n "$window" ] && [ -n "$focused" ] && [ "$focused" != "Vlož data" ] && [ "${focused#lunira - }" = "$focused" ]; then
+      # Another window on top (the review over the input dialog, a settings window): closed first.
+      xdotool key Escape
+    elif [ "$window" = "Vlož data" ] || [ "$focused" = "Vlož data" ]; then
       xdotool key --delay 50 Home shift+End Delete
       # Typed, or as chords: which one the Braille keyboard the storm left takes is found by trying.
       answers=$((answers + 1))

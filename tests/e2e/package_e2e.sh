@@ -75,17 +75,10 @@ launch HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/
 wait_for_ready
 grep -q '^lunira: ' "$out/program.log" && fail "a start-up error: $(grep '^lunira: ' "$out/program.log")"
 main_window
-said_game_to_codes_question
-since=$(said_count)
-xdotool key space   # no codes
-wait_for_said "$since" 'kolko chceš striel?'
+said_game_to_shot_count
 wait_for_dialog
 wait_for_active '^Vlož data$'
-xdotool type --delay 150 10
-xdotool key Return
-answer_shots_until_said_report 10
-since=$(said_count)
-wait_for_said "$since" 'chceš hrať ďalej?'
+said_ten_shots_to_the_next_game
 since=$(said_count)
 xdotool key space   # no more games
 wait_for_said "$since" 'hotovo'

@@ -29,10 +29,7 @@ xdotool windowactivate --sync "$wid" 2>/dev/null || true
 xdotool windowfocus --sync "$wid"
 
 # Each step waits for what the program says (its speech report) or shows.
-said_game_to_codes_question
-since=$(said_count)
-xdotool key space   # no codes
-wait_for_said "$since" 'kolko chceš striel?'
+said_game_to_shot_count
 wait_for_dialog_keys
 since=$(said_count)
 xdotool type --delay 150 9
@@ -40,11 +37,7 @@ xdotool key Return
 wait_for_said "$since" 'najmeňej ďesať.'
 wait_for_said "$since" 'kolko chceš striel?'
 wait_for_dialog_keys
-xdotool type --delay 150 10
-xdotool key Return
-answer_shots_until_said_report 10
-since=$(said_count)
-wait_for_said "$since" 'chceš hrať ďalej?'   # after the report, the record and the beeps
+said_ten_shots_to_the_next_game
 since=$(said_count)
 xdotool key space   # no more games
 wait_for_said "$since" 'hotovo'
@@ -85,10 +78,7 @@ xdotool windowfocus --sync "$wid" 2>/dev/null || true
 xdotool key ctrl+b
 for _ in $(seq 1 50); do grep -q 'braillekeys=1' "$work/lunira.ini" && break; sleep 0.1; done
 grep -q 'braillekeys=1' "$work/lunira.ini" || fail "the Braille keyboard setting was not written"
-said_game_to_codes_question
-since=$(said_count)
-xdotool key space   # no codes
-wait_for_said "$since" 'kolko chceš striel?'
+said_game_to_shot_count
 wait_for_dialog_keys
 chord s j k l
 chord f
