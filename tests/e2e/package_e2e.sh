@@ -21,10 +21,14 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo -n true 2>/dev/null || { echo "package_e2e: SKIPPED: neither root nor sudo without a password" >&2; exit 77; }
   as_root=(sudo -n)
 fi
-if dpkg-query -W -f='${Status}' lunira 2>/dev/null | grep -q 'install ok installed'; then
-  echo "package_e2e: SKIPPED: a lunira package is installed on this system already" >&2
+# Any state but "not installed" (installed, half-installed, its configuration files left) is a
+# package of someone else's.
+if [ -n "$(dpkg-query -W -f='${db:Status-Abbrev}' lunira 2>/dev/null | grep -v '^un')" ]; then
+  echo "package_e2e: SKIPPED: a lunira package is on this system already" >&2
   exit 77
 fi
+# apt waits for a lock another apt holds (an unattended upgrade) instead of failing at once.
+apt_get=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 -y -q)
 
 scratch=$(mktemp -d /tmp/lunira-package.XXXXXX)
 home=$(mktemp -d /tmp/lunira-home.XXXXXX)
@@ -33,25 +37,35 @@ installed=0
 remove_package() {
   [ "$installed" = 1 ] || return 0
   installed=0
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q lunira >"$out/remove.log" 2>&1
+  "${apt_get[@]}" purge lunira >"$out/remove.log" 2>&1
 }
 trap 'remove_package || true; cleanup' EXIT
 
-# A copy of the tree without the builds in it, as a clone has it.
+# A copy of the tree as a clone has it (with what is not committed yet, without what git ignores:
+# builds, a memory image).
 mkdir "$scratch/lunira"
-(cd "$source_dir" && tar --exclude=./.git --exclude=./build --exclude='./build-*' --exclude='./obj-*' -cf - .) |
-  tar -xf - -C "$scratch/lunira"
-(cd "$scratch/lunira" && DEB_BUILD_OPTIONS="parallel=2" dpkg-buildpackage -b -us -uc) >"$out/build.log" 2>&1 ||
+if git -C "$source_dir" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard | tar -cf - --no-recursion --null -T -) |
+    tar -xf - -C "$scratch/lunira"
+else
+  (cd "$source_dir" && tar --exclude=./build --exclude='./build-*' --exclude='./obj-*' -cf - .) | tar -xf - -C "$scratch/lunira"
+fi
+# Bounded well within the test's own time, so that a build that hangs still leaves by the way out
+# that removes what this script installed and started.
+(cd "$scratch/lunira" && DEB_BUILD_OPTIONS="parallel=2" timeout 1200 dpkg-buildpackage -b -us -uc) >"$out/build.log" 2>&1 ||
   fail "dpkg-buildpackage failed: $(tail -20 "$out/build.log")"
 deb=$(ls "$scratch"/lunira_*.deb)
 changes=$(ls "$scratch"/lunira_*.changes)
 lintian --fail-on error,warning --info "$changes" >"$out/lintian.log" 2>&1 ||
   fail "lintian: $(cat "$out/lintian.log")"
-grep -q 'Start .*package_lists\|Start .*Speaker' "$out/build.log" || fail "the package build ran no tests"
+for label in unit gui integration; do
+  grep -q "^$label  *= " "$out/build.log" || fail "the package build ran no $label tests"
+done
 
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$deb" \
-  >"$out/install.log" 2>&1 || fail "apt-get could not install the package: $(tail -5 "$out/install.log")"
+# Noted first: a package that dpkg unpacked but could not set up is removed too.
 installed=1
+"${apt_get[@]}" install --no-install-recommends "$deb" >"$out/install.log" 2>&1 ||
+  fail "apt-get could not install the package: $(tail -5 "$out/install.log")"
 [ -x /usr/bin/lunira ] || fail "the package put no /usr/bin/lunira"
 entry=/usr/share/applications/org.lunirahost.Lunira.desktop
 [ -f "$entry" ] || fail "the package has no desktop entry"
