@@ -107,6 +107,8 @@ namespace {
 // out of sight: its wait gets a budget as long as the slowest speech of the text could take.
 constexpr auto kLookEvery = std::chrono::milliseconds(500);
 constexpr int kQuietLooksForAStall = 6;
+// However often the program is held, a wait on the speech service ends at most this much later.
+constexpr auto kMostHeldPerWait = std::chrono::seconds(30);
 constexpr auto kSystemVoicePerDigit = std::chrono::seconds(2);
 constexpr auto kSystemVoicePerCharacter = std::chrono::milliseconds(400);
 constexpr auto kSystemVoiceGrace = std::chrono::seconds(5);
@@ -142,9 +144,11 @@ void WatchdogFired() {
   const auto now = platform::TheClock().now();
   const auto late = now - state.watchdogLookDue;
   if (late > kLookEvery) {
+    // Neither counted nor forgotten: the quiet looks before the hold still count.
     state.watchdogProgress = Sapi4Progress();
-    state.watchdogQuietLooks = 0;
-    state.watchdogDeadline += late;
+    const auto extension = std::min<std::chrono::steady_clock::duration>(late, kMostHeldPerWait - state.watchdogHeld);
+    state.watchdogHeld += extension;
+    state.watchdogDeadline += extension;
     LookAgainLater(state);
     return;
   }
@@ -188,6 +192,7 @@ void ArmWatchdog(std::string_view text) {
     state.watchdogDeadline = deadline;
     state.watchdogProgress = Sapi4Progress();
     state.watchdogQuietLooks = 0;
+    state.watchdogHeld = {};
     LookAgainLater(state);
   } else if (deadline > state.watchdogDeadline) {
     state.watchdogDeadline = deadline;

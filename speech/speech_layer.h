@@ -66,6 +66,7 @@ struct SpeechState {
   std::optional<std::uint64_t> watchdogProgress;             // the voice-mode engine's, at the last look
   std::chrono::steady_clock::time_point watchdogLookDue{};   // when the next look was asked for
   int watchdogQuietLooks = 0;                                 // looks on time in a row that found no progress
+  std::chrono::steady_clock::duration watchdogHeld{};         // how much later the wait ends for holds
   int waitDepth = 0;
   bool engineFaultReported = false;
   bool systemVoiceAnnounced = false;  // a box's text went through the system voice, not in use

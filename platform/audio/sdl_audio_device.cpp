@@ -113,6 +113,9 @@ void SdlAudioDevice::watchForSilence() {
       m_lastUse = std::chrono::steady_clock::now();
       continue;
     }
+    // The last render first: a render stores its busy time before its render time, so a busy render
+    // that lands between the two reads shows up in the busy time.
+    const TimePoint last_render = m_mixer->lastRender();
     const TimePoint quiet_until = std::max(m_lastUse, m_mixer->lastBusy()) + SdlAudioDevice::kQuietBeforeSleep;
     const TimePoint now = std::chrono::steady_clock::now();
     if (now < quiet_until) {
@@ -121,7 +124,7 @@ void SdlAudioDevice::watchForSilence() {
     }
     // Quiet only as the renders saw it: after the process was held (stopped, swapped out), speech
     // written before still waits in the mixer, and no new use would wake a closed stream for it.
-    if (m_mixer->lastRender() < quiet_until) {
+    if (last_render < quiet_until) {
       m_poked.wait_for(lock, kRenderWait);
       continue;
     }

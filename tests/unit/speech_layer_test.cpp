@@ -321,6 +321,9 @@ TEST_F(SpeechLayer, EngineFailuresAreRaisedAndLeaveTheFlagsAsTheyWere) {
 }
 
 TEST_F(SpeechLayer, TheWatchdogEndsAWaitOnlyWhenTheEngineHasStoppedAndSaysSoOnce) {
+  // Every look comes on time: the clock stands still.
+  fakes::ManualClock clock;
+  platform::InstallServices({&pump, &clock, &alerts, nullptr});
   speech::InstallWatchdog(&watchdog);
   OpenSapi4Voice();
   auto& central = *modeEngine->lastCentral;
@@ -424,14 +427,17 @@ TEST_F(SpeechLayer, AProgramHeldStillIsNoStalledEngine) {
       });
     }
     // Then looks on time: six quiet ones are a stalled engine; the speech service's budget of 5.4 s,
-    // longer by the 13 s held past its looks, ends at the ninth.
-    for (int look = 1; look <= (row.systemVoice ? 9 : 6); ++look) {
-      pump.then([&] {
+    // longer by the 13 s held past its looks, ends at the ninth, and not before.
+    const int looks = row.systemVoice ? 9 : 6;
+    for (int look = 1; look <= looks; ++look) {
+      pump.then([&, look] {
+        EXPECT_TRUE(row.systemVoice ? State().Sapi5Speaking : State().Sapi4Speaking) << "ended before look " << look;
         clock.advance(std::chrono::milliseconds(500));
         watchdog.fire();
       });
     }
     speech::SpeakAndWait("x");
+    EXPECT_TRUE(pump.idle()) << "the wait ended before its last look";
     EXPECT_EQ(alerts.errors, std::vector<std::string>{resources::HostText(resources::HostTextId::EngineSilent)});
   }
 }
