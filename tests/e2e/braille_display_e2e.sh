@@ -67,12 +67,12 @@ xdotool key space
 wait_for_said "$since" 'chceš kódy?'
 xdotool key space
 wait_for_dialog_keys
+before_shots=$(said_count)
 xdotool type --delay 150 10
 wait_for_display "2	10"
 xdotool key Return
 answer_shots_until_said_report 10
-since=$(said_count)
-wait_for_said "$since" 'chceš hrať ďalej?'   # after the report, the record and the beeps
+wait_for_said "$before_shots" 'chceš hrať ďalej?'   # after the report, the record and the beeps
 since=$(said_count)
 xdotool key space   # no more games
 wait_for_said "$since" 'hotovo'

@@ -292,10 +292,10 @@ said_game_to_shot_count() {
 # next game is offered.
 said_ten_shots_to_the_next_game() {
   local since
+  since=$(said_count)
   xdotool type --delay 150 10
   xdotool key Return
   answer_shots_until_said_report 10
-  since=$(said_count)
   wait_for_said "$since" 'chceš hrať ďalej?'   # after the report, the record and the beeps
 }
 

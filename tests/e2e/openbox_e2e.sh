@@ -86,12 +86,12 @@ xdotool key alt+F4
 wait_for_said "$since" 'najmeňej ďesať.'
 wait_for_dialog
 wait_for_active '^Vlož data$'
+before_shots=$(said_count)
 xdotool type --delay 150 10
 xdotool key Return
 wait_for_active '^lunira - '
 answer_shots_until_said_report 10
-since=$(said_count)
-wait_for_said "$since" 'chceš hrať ďalej?'   # after the report, the record and the beeps
+wait_for_said "$before_shots" 'chceš hrať ďalej?'   # after the report, the record and the beeps
 since=$(said_count)
 xdotool key space   # no more games
 wait_for_said "$since" 'hotovo'
