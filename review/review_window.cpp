@@ -53,10 +53,11 @@ QString ViewLine(const std::string& line) {
   return shown;
 }
 
+bool IsLeftOrRight(int virtual_key) { return virtual_key == platform::vk::kLeft || virtual_key == platform::vk::kRight; }
+
 // The keys that move the caret by words.
 bool IsWordMove(int virtual_key, platform::Modifiers modifiers) {
-  const bool arrow = virtual_key == platform::vk::kLeft || virtual_key == platform::vk::kRight;
-  return arrow && modifiers.ctrl && !modifiers.alt;
+  return IsLeftOrRight(virtual_key) && modifiers.ctrl && !modifiers.alt;
 }
 
 // The review's rules: it says its caption as it opens, after the tones and without cutting them; the
@@ -228,9 +229,7 @@ bool TForm6::eventFilter(QObject* watched, QEvent* event) {
     // A failed handler ends the key's work: the caret stays. Esc has closed the window. The review
     // text keeps Enter, as a multi-line text does, so a stray Enter does not end the review.
     if (!handled || virtual_key == platform::vk::kEscape || virtual_key == platform::vk::kReturn) return true;
-    if (virtual_key == platform::vk::kLeft || virtual_key == platform::vk::kRight) {
-      m_arrowMovedByWord = IsWordMove(virtual_key, modifiers);
-    }
+    if (IsLeftOrRight(virtual_key)) m_arrowMovedByWord = IsWordMove(virtual_key, modifiers);
     if (IsWordMove(virtual_key, modifiers)) {
       moveCaretByWord(virtual_key, modifiers);
       return true;
@@ -242,7 +241,7 @@ bool TForm6::eventFilter(QObject* watched, QEvent* event) {
       const int virtual_key = platform::VirtualKeyOf(key);
       platform::Modifiers modifiers = platform::ModifiersOf(key);
       // An arrow says what it moved over: the word it moved by, also when Ctrl was let go first.
-      if (virtual_key == platform::vk::kLeft || virtual_key == platform::vk::kRight) modifiers.ctrl = m_arrowMovedByWord;
+      if (IsLeftOrRight(virtual_key)) modifiers.ctrl = m_arrowMovedByWord;
       platform::RunGuarded([&] { virtualscrmemoKeyUp(virtual_key, modifiers); });
     }
   }

@@ -139,7 +139,7 @@ void WatchdogFired() {
       return;
     }
   }
-  // A look a whole interval late says nothing of the engine: it starts again from here, and the
+  // A look a whole interval late says nothing of the engine: it takes a new baseline, and the
   // system voice's budget is longer by the time the program was held.
   const auto now = platform::TheClock().now();
   const auto late = now - state.watchdogLookDue;

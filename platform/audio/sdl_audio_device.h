@@ -35,7 +35,7 @@ class SdlAudioDevice final : public AudioDevice {
   static constexpr std::chrono::seconds kQuietBeforeSleep{1};
   // How often the watcher looks again while the renders have not yet reached the quiet time.
   static constexpr std::chrono::milliseconds kRenderWait{50};
-  // Opens the default output and starts it. Throws SystemError with SDL's message when none opens.
+  // Opens the default output and starts it. Throws NoSoundOutput with SDL's reason when none opens.
   static std::unique_ptr<SdlAudioDevice> Open(int period_frames = 512);
   // The same on a thread of its own, so that the caller goes on meanwhile: get() gives the device or
   // throws what Open threw.

@@ -53,8 +53,7 @@ launch HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/
 
 wid=$(find_window '^lunira - ' 100)
 [ -n "$wid" ] || fail "no main window"
-for _ in $(seq 1 100); do grep -q '^ready: ' "$out/program.log" && break; sleep 0.1; done
-grep -q '^ready: ' "$out/program.log" || fail "the start-up did not end"
+wait_for_ready
 [ -z "$(xdotool search --onlyvisible --name '^lunira$' 2>/dev/null)" ] || fail "an error box at start"
 grep -q '^lunira: ' "$out/program.log" && fail "a start-up error: $(grep '^lunira: ' "$out/program.log")"
 [ -f "$home/.config/lunira/lunira.ini" ] || fail "no settings file in the user's configuration folder"
@@ -91,8 +90,7 @@ program_path=$(PATH="$prefix/bin:$PATH" command -v "$entry_exec") || fail "the d
 launch HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
   XDG_RUNTIME_DIR="$home/runtime" SDL_AUDIODRIVER=dummy SPEECHD_ADDRESS="unix_socket:$home/no-speechd.sock" \
   LUNIRA_REPORT_READY=1 LUNIRA_REPORT_SPEECH=1
-for _ in $(seq 1 100); do grep -q '^ready: ' "$out/program.log" && break; sleep 0.1; done
-grep -q '^ready: ' "$out/program.log" || fail "user-owned installation: the start-up did not end"
+wait_for_ready
 grep -q '^lunira: ' "$out/program.log" && fail "user-owned installation: $(grep '^lunira: ' "$out/program.log")"
 [ -f "$home/.config/lunira/lunira.ini" ] || fail "user-owned installation: no settings file in the user's folder"
 [ -e "$prefix/bin/lunira.ini" ] && fail "user-owned installation: settings written beside the program"
