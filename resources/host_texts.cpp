@@ -70,6 +70,8 @@ constexpr HostTextRow kHostTexts[] = {
      "Nedá sa spustiť zvukový výstup: %1"},
     {HostTextId::EspeakCannotStart, "Hlas programu (espeak-ng) nelze spustit: %1",
      "The program's own voice (espeak-ng) could not start: %1", "Hlas programu (espeak-ng) sa nedá spustiť: %1"},
+    {HostTextId::SoundIsBack, "Zvuk se na chvíli ztratil a je zpět.", "The sound was lost for a moment and is back.",
+     "Zvuk sa na chvíľu stratil a je späť."},
 };
 
 }  // namespace

@@ -30,6 +30,7 @@ enum class HostTextId {
   AlreadyRunning,         // a second start on the same settings brought this copy to the front
   NoSoundOutput,          // %1 the sound library's reason
   EspeakCannotStart,      // %1 espeak-ng's reason
+  SoundIsBack,            // the sound server went away and the output found it again
 };
 
 std::string HostText(HostTextId text);

@@ -17,6 +17,7 @@
 #include "keyboard/key_actions.h"
 #include "keyboard/keyboard_state.h"
 #include "keyboard/main_keys.h"
+#include "platform/audio/pulse_audio_device.h"
 #include "platform/audio/sdl_audio_device.h"
 #include "platform/audio/silent_device.h"
 #include "platform/cp1250.h"
@@ -106,8 +107,10 @@ int main(int argc, char** argv) {
     std::fputs(line.text.c_str(), line.action == shell::CommandLine::Action::Answer ? stdout : stderr);
     return line.action == shell::CommandLine::Action::Answer ? 0 : 2;
   }
-  // Before any thread starts: it sets the environment.
-  platform::SdlAudioDevice::AskServerForLatency();
+  // Before any thread starts: it sets the environment. PulseAudio's client library would take the
+  // same variable for the stream of the device on its API, which asks for its own queue.
+  const bool sdl_output = qEnvironmentVariable("LUNIRA_SOUND_OUTPUT") == QStringLiteral("sdl");
+  if (sdl_output) platform::SdlAudioDevice::AskServerForLatency();
   platform::QtEventPump pump;
   shell::Application app(argc, argv, pump);
   // Qt's own options (-platform and the like) are taken by the application; what it leaves must be ours.
@@ -172,7 +175,22 @@ int main(int argc, char** argv) {
 
   // The sound device opens on a thread of its own, and espeak-ng starts loading its voices, once
   // the main window shows (see StartUp::load).
-  shell::DeviceOpening device_opening([] { return platform::SdlAudioDevice::Open(); });
+  // The desktop's sound server through PulseAudio's API (also PipeWire's); SDL where none answers,
+  // or where LUNIRA_SOUND_OUTPUT=sdl asks for it.
+  const int ahead_ms = shell::ReadSoundAheadMs(platform::PulseAudioDevice::kDefaultAheadMs);
+  shell::DeviceOpening device_opening([sdl_output, ahead_ms, &pump]() -> std::unique_ptr<platform::AudioDevice> {
+    if (!sdl_output) {
+      try {
+        // Sound that comes back after the server went away says so, once.
+        return platform::PulseAudioDevice::Open(ahead_ms, [&pump](bool back) {
+          if (back) pump.post([] { speech::Announce(resources::HostText(resources::HostTextId::SoundIsBack)); });
+        });
+      } catch (const platform::NoSoundOutput& no_server) {
+        std::fprintf(stderr, "lunira: no sound server (%s); trying SDL\n", platform::Cp1250ToUtf8(no_server.what()).c_str());
+      }
+    }
+    return platform::SdlAudioDevice::Open();
+  });
 
   // Owns the audio device and the sound bank; every way out goes through its shutDown, which stops
   // the engines before it closes the device they speak into.

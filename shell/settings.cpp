@@ -108,6 +108,10 @@ void ReadLanguage(LanguageFallback fallback) {
   }
 }
 
+int ReadSoundAheadMs(int default_ms) {
+  return static_cast<int>(SettingsFile().readInteger(kSounds, "aheadms", default_ms));
+}
+
 void WriteLanguage() { SettingsFile().writeInteger(kEnvironment, "language", resources::LanguageBase); }
 
 void LoadSettings(SettingsMenuChecks& checks) {

@@ -43,6 +43,9 @@ void SaveSettings();
 void WriteSapi5(bool checked);
 // VoiceAllowed from the file again (the voice settings window's creation).
 void ReadVoiceAllowed();
+// How many milliseconds of sound the output keeps queued in the sound server ([sounds] aheadms; only
+// read, never written: the default suits every desktop measured).
+int ReadSoundAheadMs(int default_ms);
 
 // The voice group, as the voice settings window saves and loads it.
 using speech::SavedVoice;

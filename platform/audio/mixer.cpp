@@ -7,7 +7,6 @@ namespace platform {
 namespace {
 
 constexpr auto kIdleBeforeReanchor = std::chrono::seconds(1);
-constexpr int kAnchorMarginMs = 10;
 constexpr int kMinGainCdb = -10000;
 
 float GainOf(int cdb) {
@@ -17,12 +16,21 @@ float GainOf(int cdb) {
 
 }  // namespace
 
-Mixer::Mixer(int device_rate, int period_frames)
+Mixer::Mixer(int device_rate, int period_frames, int history_frames, int anchor_margin_ms)
     : m_rate(device_rate),
       m_periodFrames(period_frames),
-      m_delayFrames(period_frames + device_rate * kAnchorMarginMs / 1000),
+      m_historyFrames(std::max(0, history_frames)),
+      m_delayFrames(period_frames + device_rate * anchor_margin_ms / 1000),
       m_rampFrames(std::max(1, device_rate / 1000)),
-      m_speech(device_rate) {}
+      m_speech(device_rate) {
+  if (m_historyFrames > 0) {
+    // Room for the history, the checkpoint before it and a render's worth past it.
+    m_checkpoints.resize(static_cast<std::size_t>(m_historyFrames / kCheckpointFrames + 4));
+    for (Checkpoint& c : m_checkpoints) c.scheduled.reserve(kMaxScheduled);
+    m_taken.resize(kMaxLogged);
+    m_scratch.resize(kCheckpointFrames);
+  }
+}
 
 // ---- UI thread ----
 
@@ -67,6 +75,7 @@ bool Mixer::anyVoiceActive() const {
 
 void Mixer::schedule(const Command& command, std::uint64_t buffer_start, TimePoint now) {
   if (command.kind == Kind::StopItemNow || command.kind == Kind::StartNow) {
+    if (hasHistory()) logTaken({buffer_start, {buffer_start, m_order++, command}, true});
     apply(command);
     return;
   }
@@ -97,13 +106,26 @@ void Mixer::schedule(const Command& command, std::uint64_t buffer_start, TimePoi
     frame = std::max(frameOf(command.stamp), buffer_start);
   }
   if (m_scheduledCount == kMaxScheduled) {
-    apply(command);  // no room to wait: better early than never
+    // No room to wait: better early than never.
+    if (hasHistory()) logTaken({buffer_start, {buffer_start, m_order++, command}, true});
+    apply(command);
     return;
   }
-  // Insert keeping (frame, issue order) sorted.
-  Scheduled entry{frame, m_order++, command};
+  const Scheduled entry{frame, m_order++, command};
+  if (hasHistory()) logTaken({buffer_start, entry, false});
+  insert(entry, false);
+}
+
+void Mixer::insert(const Scheduled& entry, bool before_equal) {
+  if (m_scheduledCount == kMaxScheduled) {
+    apply(entry.command);
+    return;
+  }
+  // Keeps (frame, issue order) sorted; a "now" command put back goes before what waits for its
+  // frame, as it was applied before those when it was taken.
   int at = m_scheduledCount;
-  while (at > 0 && m_scheduled[at - 1].frame > frame) {
+  while (at > 0 && (m_scheduled[at - 1].frame > entry.frame ||
+                    (before_equal && m_scheduled[at - 1].frame == entry.frame))) {
     m_scheduled[at] = m_scheduled[at - 1];
     --at;
   }
@@ -214,16 +236,13 @@ void Mixer::mix(float* out, int frames) {
   }
 }
 
-void Mixer::render(float* out, int frames, TimePoint now) {
+void Mixer::renderSpan(float* out, int frames) {
   std::fill(out, out + frames, 0.0f);
   const std::uint64_t buffer_start = m_frame;
-  // Until the server holds a buffer: the first buffer and the one that fills it.
-  if (m_streamStarted.exchange(false, std::memory_order_acq_rel)) m_settledFrame = m_frame + 2 * static_cast<std::uint64_t>(m_periodFrames);
-  while (auto command = m_queue.pop()) schedule(*command, buffer_start, now);
-
   int done = 0;
   while (done < frames) {
     const std::uint64_t position = buffer_start + static_cast<std::uint64_t>(done);
+    if (hasHistory() && position % kCheckpointFrames == 0) keepCheckpoint();
     if (m_scheduledCount > 0 && m_scheduled[0].frame <= position) {
       const Command command = m_scheduled[0].command;
       std::move(m_scheduled.begin() + 1, m_scheduled.begin() + m_scheduledCount, m_scheduled.begin());
@@ -233,16 +252,139 @@ void Mixer::render(float* out, int frames, TimePoint now) {
     }
     int chunk = frames - done;
     if (m_scheduledCount > 0) chunk = static_cast<int>(std::min<std::uint64_t>(chunk, m_scheduled[0].frame - position));
+    if (hasHistory()) chunk = std::min(chunk, kCheckpointFrames - static_cast<int>(position % kCheckpointFrames));
+    if (position < m_speechHeldFrom) chunk = static_cast<int>(std::min<std::uint64_t>(chunk, m_speechHeldFrom - position));
     mix(out + done, chunk);
+    // Speech is mixed piece by piece too, so a checkpoint holds where it stood.
+    const int spoken = position < m_speechHeldFrom ? m_speech.mix(out + done, chunk) : 0;
+    if (spoken < chunk) {
+      if (m_speechDryAt == UINT64_MAX) m_speechDryAt = position + static_cast<std::uint64_t>(spoken);
+    } else {
+      m_speechDryAt = UINT64_MAX;
+    }
+    m_frame += static_cast<std::uint64_t>(chunk);
     done += chunk;
   }
-  m_speech.mix(out, frames);
+  for (int i = 0; i < frames; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+}
+
+void Mixer::render(float* out, int frames, TimePoint now) {
+  // Until the server holds a buffer: the first buffer and the one that fills it.
+  if (m_streamStarted.exchange(false, std::memory_order_acq_rel)) m_settledFrame = m_frame + 2 * static_cast<std::uint64_t>(m_periodFrames);
+  // A checkpoint at this frame holds the state before what is taken here.
+  if (hasHistory() && m_frame % kCheckpointFrames == 0) keepCheckpoint();
+  while (auto command = m_queue.pop()) schedule(*command, m_frame, now);
+  renderSpan(out, frames);
   if (anyVoiceActive() || m_scheduledCount > 0 || !m_speech.drained()) {
     m_lastBusy.store(now.time_since_epoch().count(), std::memory_order_release);
   }
   m_lastRender.store(now.time_since_epoch().count(), std::memory_order_release);
-  m_frame += static_cast<std::uint64_t>(frames);
-  for (int i = 0; i < frames; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+  if (!hasHistory()) m_speech.giveBackBelow(m_speech.place().tail);
+}
+
+// ---- history ----
+
+void Mixer::keepCheckpoint() {
+  // Already kept (a render that starts where a checkpoint was just made).
+  if (m_checkpointCount > 0) {
+    const Checkpoint& last = m_checkpoints[(m_firstCheckpoint + m_checkpointCount - 1) % m_checkpoints.size()];
+    if (last.frame == m_frame) return;
+  }
+  if (m_checkpointCount == m_checkpoints.size()) dropOldestCheckpoint();
+  Checkpoint& c = m_checkpoints[(m_firstCheckpoint + m_checkpointCount) % m_checkpoints.size()];
+  c.frame = m_frame;
+  c.voices = m_voices;
+  c.scheduled.assign(m_scheduled.begin(), m_scheduled.begin() + m_scheduledCount);
+  c.speech = m_speech.place();
+  ++m_checkpointCount;
+}
+
+void Mixer::dropOldestCheckpoint() {
+  m_firstCheckpoint = (m_firstCheckpoint + 1) % m_checkpoints.size();
+  --m_checkpointCount;
+  if (m_checkpointCount == 0) {
+    m_takenCount = 0;
+    m_speech.giveBackBelow(m_speech.place().tail);
+    return;
+  }
+  const Checkpoint& oldest = m_checkpoints[m_firstCheckpoint];
+  // What was taken before the oldest checkpoint is in it; its speech is all the history needs.
+  while (m_takenCount > 0 && m_taken[m_firstTaken].takenAt < oldest.frame) {
+    m_firstTaken = (m_firstTaken + 1) % m_taken.size();
+    --m_takenCount;
+  }
+  m_speech.giveBackBelow(oldest.speech.tail);
+}
+
+void Mixer::logTaken(const Taken& taken) {
+  if (m_takenCount == m_taken.size()) {
+    // Thousands of commands in the history: the checkpoints they follow can no longer be gone back to.
+    const std::uint64_t lost = m_taken[m_firstTaken].takenAt;
+    while (m_checkpointCount > 0 && m_checkpoints[m_firstCheckpoint].frame <= lost) dropOldestCheckpoint();
+    if (m_takenCount == m_taken.size()) {
+      m_firstTaken = (m_firstTaken + 1) % m_taken.size();
+      --m_takenCount;
+    }
+  }
+  m_taken[(m_firstTaken + m_takenCount) % m_taken.size()] = taken;
+  ++m_takenCount;
+}
+
+std::uint64_t Mixer::earliestRewind() const {
+  if (!hasHistory() || m_checkpointCount == 0) return m_frame;
+  return m_checkpoints[m_firstCheckpoint].frame;
+}
+
+std::uint64_t Mixer::outOfDateFrom(std::uint64_t earliest) {
+  const bool cut = m_speech.takeCut();
+  if (!m_queue.empty() || cut) return std::min(earliest, m_frame);
+  if (m_speechDryAt != UINT64_MAX && !m_speech.drained()) return std::min(std::max(earliest, m_speechDryAt), m_frame);
+  return m_frame;
+}
+
+void Mixer::rewindTo(std::uint64_t frame) {
+  if (!hasHistory() || frame >= m_frame) return;
+  frame = std::max(frame, earliestRewind());
+  if (frame >= m_frame) return;
+  // Speech that ran dry before the frame waited there: what came since starts at the frame.
+  const std::uint64_t dry = m_speechDryAt < frame ? m_speechDryAt : UINT64_MAX;
+  // The last checkpoint at or before the frame.
+  std::size_t index = m_checkpointCount - 1;
+  while (index > 0 && m_checkpoints[(m_firstCheckpoint + index) % m_checkpoints.size()].frame > frame) --index;
+  const Checkpoint& c = m_checkpoints[(m_firstCheckpoint + index) % m_checkpoints.size()];
+  m_frame = c.frame;
+  m_voices = c.voices;
+  m_scheduledCount = static_cast<int>(c.scheduled.size());
+  std::copy(c.scheduled.begin(), c.scheduled.end(), m_scheduled.begin());
+  m_speech.restore(c.speech);
+  m_speechDryAt = UINT64_MAX;
+  // Later checkpoints are made again as the frames are rendered again.
+  m_checkpointCount = index + 1;
+  // Put back what was taken since: where it was placed, a "now" command no later than the frame
+  // gone back to (it would have been taken there).
+  for (std::size_t i = 0; i < m_takenCount; ++i) {
+    Taken& t = m_taken[(m_firstTaken + i) % m_taken.size()];
+    if (t.takenAt < c.frame) continue;
+    Scheduled entry = t.placed;
+    if (t.now && entry.frame > frame) entry.frame = t.takenAt = frame;
+    insert(entry, t.now);
+  }
+  // Silently up to the frame: the state there is what it was.
+  m_speechHeldFrom = dry;
+  while (m_frame < frame) {
+    const int chunk = static_cast<int>(std::min<std::uint64_t>(frame - m_frame, m_scratch.size()));
+    renderSpan(m_scratch.data(), chunk);
+  }
+  m_speechHeldFrom = UINT64_MAX;
+  m_speechDryAt = dry;
+}
+
+void Mixer::release(std::uint64_t heard) {
+  if (!hasHistory()) return;
+  // Keep the last checkpoint at or before what is heard: every later frame can still be gone back to.
+  while (m_checkpointCount > 1 && m_checkpoints[(m_firstCheckpoint + 1) % m_checkpoints.size()].frame <= heard) {
+    dropOldestCheckpoint();
+  }
 }
 
 }  // namespace platform

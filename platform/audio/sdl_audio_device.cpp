@@ -1,39 +1,17 @@
 #include "platform/audio/sdl_audio_device.h"
 
 #include <SDL2/SDL.h>
-#include <pthread.h>
-#include <sched.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
+#include "platform/audio/real_time.h"
 #include "platform/cp1250.h"
 #include "platform/errors.h"
 
 namespace platform {
 
-namespace {
-
-// Below a desktop sound server's own threads (PulseAudio runs its at 5), above every ordinary thread.
-constexpr int kRealTimePriority = 4;
-
-// Asks for round-robin real-time scheduling for the calling thread where the user may have it (root
-// or CAP_SYS_NICE; else up to the user's RLIMIT_RTPRIO, as the audio group grants it); a busy machine
-// then cannot keep the thread from its next buffer. Children do not inherit it. Where it is not
-// permitted the thread stays as it was.
-bool AskForRealTime() {
-  sched_param param{};
-  param.sched_priority = kRealTimePriority;
-  if (pthread_setschedparam(pthread_self(), SCHED_RR | SCHED_RESET_ON_FORK, &param) == 0) return true;
-  rlimit limit{};
-  if (getrlimit(RLIMIT_RTPRIO, &limit) != 0 || limit.rlim_cur < 1) return false;
-  param.sched_priority = static_cast<int>(std::min<rlim_t>(limit.rlim_cur, kRealTimePriority));
-  return pthread_setschedparam(pthread_self(), SCHED_RR | SCHED_RESET_ON_FORK, &param) == 0;
-}
-
-}  // namespace
 
 SDL_AudioSpec SdlAudioDevice::Wanted(int rate, int channels, int period_frames) {
   SDL_AudioSpec want{};
@@ -169,7 +147,7 @@ void SdlAudioDevice::Render(void* self, unsigned char* stream, int length) {
   thread_local bool asked = false;
   if (!asked) {
     asked = true;
-    device.m_realTime.store(AskForRealTime(), std::memory_order_relaxed);
+    device.m_realTime.store(AskForRealTime() != RealTimeGrant::None, std::memory_order_relaxed);
   }
   auto* out = reinterpret_cast<float*>(stream);
   const int total = length / static_cast<int>(sizeof(float)) / device.m_channels;

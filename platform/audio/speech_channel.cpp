@@ -23,19 +23,20 @@ int SpeechChannel::write(const short* samples, int count, std::uint64_t generati
 bool SpeechChannel::seal() {
   if (m_filling.count == 0) return true;
   const std::uint64_t head = m_head.load(std::memory_order_relaxed);
-  if (head - m_tail.load(std::memory_order_acquire) >= kBlocks) return false;
+  if (head - m_given.load(std::memory_order_acquire) >= kBlocks) return false;
   m_blocks[head % kBlocks] = m_filling;
   m_head.store(head + 1, std::memory_order_release);
   m_filling.count = 0;
   return true;
 }
 
-void SpeechChannel::mix(float* out, int frames) {
+int SpeechChannel::mix(float* out, int frames) {
   const double step = static_cast<double>(m_sourceRate.load(std::memory_order_relaxed)) / m_deviceRate;
   const std::uint64_t discard_below = m_discardBelow.load(std::memory_order_acquire);
   std::uint64_t tail = m_tail.load(std::memory_order_relaxed);
   const std::uint64_t head = m_head.load(std::memory_order_acquire);
-  for (int i = 0; i < frames && tail < head;) {
+  int i = 0;
+  while (i < frames && tail < head) {
     const Block& block = m_blocks[tail % kBlocks];
     if (block.generation < discard_below) {
       ++tail;
@@ -61,6 +62,7 @@ void SpeechChannel::mix(float* out, int frames) {
     m_position += step;
   }
   m_tail.store(tail, std::memory_order_release);
+  return i;
 }
 
 }  // namespace platform

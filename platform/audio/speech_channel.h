@@ -2,7 +2,8 @@
 // The speech channel of the mixer: PCM from a speech engine's thread, played as soon as it arrives,
 // resampled to the device's rate. Blocks carry the generation of the speech they belong to; a flush
 // makes the audio thread skip every block of an older generation, including blocks a stale synthesis
-// writes after the flush, so nothing of cancelled speech sounds.
+// writes after the flush, so nothing of cancelled speech sounds. A block is given back to the engine
+// once it is played, or, where the mixer can go back over what it rendered, once it is heard.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -34,13 +35,35 @@ class SpeechChannel {
   std::uint64_t blocksWritten() const { return m_head.load(std::memory_order_acquire); }
 
   // ---- the UI thread ----
-  // Drops everything of generations below `generation`.
-  void flushBelow(std::uint64_t generation) { m_discardBelow.store(generation, std::memory_order_release); }
+  // Drops everything of generations below `generation`, also what is already rendered ahead.
+  void flushBelow(std::uint64_t generation) {
+    m_discardBelow.store(generation, std::memory_order_release);
+    m_cut.store(true, std::memory_order_release);
+    if (m_onUse) m_onUse();
+  }
 
   // ---- the audio thread ----
-  // Adds the channel's sound to `out`.
-  void mix(float* out, int frames);
-  std::uint64_t blocksPlayed() const { return m_tail.load(std::memory_order_acquire); }
+  // Where the channel's playing stands, to go back to.
+  struct Place {
+    std::uint64_t tail = 0;
+    double position = 0;
+  };
+  // Adds the channel's sound to `out`; returns how many frames it had sound for (fewer than
+  // `frames` when it ran dry).
+  int mix(float* out, int frames);
+  Place place() const { return {m_tail.load(std::memory_order_relaxed), m_position}; }
+  void restore(const Place& place) {
+    m_tail.store(place.tail, std::memory_order_release);
+    m_position = place.position;
+  }
+  // Blocks below `tail` are no longer needed; the engine may write over them.
+  void giveBackBelow(std::uint64_t tail) {
+    if (tail > m_given.load(std::memory_order_relaxed)) m_given.store(tail, std::memory_order_release);
+  }
+  // Whether speech was cut since the last call.
+  bool takeCut() { return m_cut.exchange(false, std::memory_order_acq_rel); }
+  // Blocks played (heard, where the mixer renders ahead) and given back.
+  std::uint64_t blocksPlayed() const { return m_given.load(std::memory_order_acquire); }
   // Nothing made playable is left to play.
   bool drained() const { return m_tail.load(std::memory_order_relaxed) == m_head.load(std::memory_order_acquire); }
 
@@ -56,8 +79,10 @@ class SpeechChannel {
   std::atomic<int> m_sourceRate{22050};
   std::unique_ptr<Block[]> m_blocks;
   std::atomic<std::uint64_t> m_head{0};  // written only by the engine's thread: blocks complete
-  std::atomic<std::uint64_t> m_tail{0};  // written only by the audio thread: blocks played
+  std::atomic<std::uint64_t> m_tail{0};  // written only by the audio thread: blocks rendered
+  std::atomic<std::uint64_t> m_given{0};  // written only by the audio thread: blocks given back
   std::atomic<std::uint64_t> m_discardBelow{0};
+  std::atomic<bool> m_cut{false};
   // Engine's thread: the block being filled.
   Block m_filling;
   // Audio thread: position inside the block at m_tail, in source samples.

@@ -31,6 +31,10 @@ class SpscQueue {
     m_tail.store(tail + 1, std::memory_order_release);
     return value;
   }
+  // Consumer only: nothing waits.
+  bool empty() const {
+    return m_head.load(std::memory_order_acquire) == m_tail.load(std::memory_order_relaxed);
+  }
 
  private:
   std::array<T, Capacity> m_slots{};

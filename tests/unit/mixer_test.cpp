@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <string>
 #include <vector>
 
 namespace {
@@ -270,3 +272,128 @@ TEST(Mixer, ALoopedPeriodHasNoSeam) {
 }
 
 }  // namespace
+
+// ---- rendering ahead ----
+
+// A device that keeps `ahead` frames rendered past what is heard and, woken at a heard frame, renders
+// again from where the mixer says its rendering is out of date (no earlier than `margin` frames past
+// what is heard). `heard` holds what each frame sounded as: its last rendering.
+struct AheadRig {
+  static constexpr int kAhead = 2400;  // 50 ms
+  static constexpr int kMargin = 64;
+  Mixer mixer{kRate, 0, 4800, 5};
+  std::vector<float> heard;
+  std::uint64_t rewrittenFrom = UINT64_MAX;  // where the last wake rendered again, if it did
+
+  void wake(std::uint64_t heard_frame, TimePoint now) {
+    mixer.release(heard_frame);
+    const std::uint64_t written = mixer.renderedUpTo();
+    const std::uint64_t from = mixer.outOfDateFrom(heard_frame + kMargin);
+    rewrittenFrom = from < written ? from : UINT64_MAX;
+    mixer.rewindTo(from);
+    const std::uint64_t start = mixer.renderedUpTo();
+    const std::uint64_t until = std::max<std::uint64_t>(heard_frame + kAhead, start);
+    std::vector<float> out(until - start);
+    mixer.render(out.data(), static_cast<int>(out.size()), now);
+    heard.resize(std::max<std::size_t>(heard.size(), until));
+    std::copy(out.begin(), out.end(), heard.begin() + static_cast<long>(start));
+  }
+};
+
+// The plan: a mixer that renders only up to what can still change, and takes each command there.
+struct PlanRig {
+  Mixer mixer{kRate, 0, 0, 5};
+  std::vector<float> frames;
+  void renderTo(std::uint64_t frame, TimePoint now) {
+    std::vector<float> out(frame - frames.size());
+    mixer.render(out.data(), static_cast<int>(out.size()), now);
+    frames.insert(frames.end(), out.begin(), out.end());
+  }
+};
+
+TEST(MixerAhead, WhatIsHeardAfterARenderAgainIsThePlanFromTheFirstFrameThatCanChange) {
+  const WaveItem tone = Tone(SquarePeriod());
+  const WaveItem other = Constant(0.25f);
+  std::vector<short> words(3000);
+  for (std::size_t i = 0; i < words.size(); ++i) words[i] = static_cast<short>(8000 * std::sin(0.05 * static_cast<double>(i)));
+  struct Row {
+    const char* what;
+    // What happens at the event, on either mixer; `tone_voice` is the tone's voice on that mixer.
+    std::function<void(Mixer&, platform::VoiceId tone_voice, TimePoint now)> event;
+    bool speech_before = false;  // speech plays from the start
+  };
+  const std::vector<Row> rows = {
+      {"a key cuts the tone", [&](Mixer& m, platform::VoiceId, TimePoint) { m.stopItemNow(tone); }},
+      {"a tone starts now", [&](Mixer& m, platform::VoiceId, TimePoint now) { m.start(other, kRate, true, 0, now); }},
+      {"a stop stamped now", [&](Mixer& m, platform::VoiceId v, TimePoint now) { m.stopVoice(v, now); }},
+      {"speech arrives",
+       [&](Mixer& m, platform::VoiceId, TimePoint) {
+         m.speech().write(words.data(), static_cast<int>(words.size()), 1);
+         m.speech().seal();
+       }},
+      {"speech is cut", [&](Mixer& m, platform::VoiceId, TimePoint) { m.speech().flushBelow(2); }, true},
+      {"a cut while speech plays",
+       [&](Mixer& m, platform::VoiceId, TimePoint) {
+         m.stopItemNow(tone);
+         m.speech().flushBelow(2);
+       },
+       true},
+  };
+  const auto time_of = [](std::uint64_t frame) {
+    return kT0 + std::chrono::nanoseconds(static_cast<std::int64_t>(frame) * 1'000'000'000 / kRate);
+  };
+  for (const Row& row : rows) {
+    // Heard positions on a checkpoint, just after one and just before one.
+    for (const std::uint64_t event : {std::uint64_t{4096}, std::uint64_t{4097}, std::uint64_t{4351}}) {
+      SCOPED_TRACE(std::string(row.what) + " at frame " + std::to_string(event));
+      AheadRig ahead;
+      PlanRig plan;
+      platform::VoiceId ahead_tone = 0, plan_tone = 0;
+      ahead.wake(0, time_of(0));  // the stream runs before the first command
+      for (std::uint64_t heard = 0; heard <= 19200; heard += heard < event && heard + 480 > event ? event - heard : 480) {
+        const TimePoint now = time_of(heard);
+        plan.renderTo(heard + AheadRig::kMargin, now);
+        if (heard == 0) {
+          ahead_tone = ahead.mixer.start(tone, 440.0 * 64, true, 0, now);
+          plan_tone = plan.mixer.start(tone, 440.0 * 64, true, 0, now);
+          if (row.speech_before) {
+            for (Mixer* m : {&ahead.mixer, &plan.mixer}) {
+              m->speech().write(words.data(), static_cast<int>(words.size()), 1);
+              m->speech().seal();
+            }
+          }
+        }
+        if (heard == event) {
+          row.event(ahead.mixer, ahead_tone, now);
+          row.event(plan.mixer, plan_tone, now);
+        }
+        plan.mixer.render(nullptr, 0, now);  // takes the commands where the plan stands
+        ahead.wake(heard, now);
+        if (heard == event) {
+          ASSERT_EQ(ahead.rewrittenFrom, event + AheadRig::kMargin) << "the change is rendered again from the first frame that can change";
+        }
+      }
+      plan.renderTo(19200, time_of(19200));
+      ASSERT_GE(ahead.heard.size(), 19200u);
+      for (std::size_t i = 0; i < 19200; ++i) ASSERT_NEAR(ahead.heard[i], plan.frames[i], 1e-6) << "frame " << i;
+    }
+  }
+}
+
+TEST(MixerAhead, SpeechIsGivenBackOnlyOnceHeardAndWaitsWhereItRanDry) {
+  Mixer mixer(kRate, 0, 4800, 5);
+  platform::SpeechChannel& speech = mixer.speech();
+  std::vector<short> block(platform::SpeechChannel::kBlockSamples, 1000);
+  speech.write(block.data(), static_cast<int>(block.size()), 1);
+  std::vector<float> out(4800);
+  mixer.render(out.data(), 4800, kT0);  // the block plays from frame 0, about 1,115 frames at 48 kHz
+  EXPECT_EQ(speech.blocksPlayed(), 0u) << "rendered, not yet heard";
+  mixer.release(600);
+  EXPECT_EQ(speech.blocksPlayed(), 0u);
+  // More speech after it ran dry goes on where it ran dry, when that is still to be heard.
+  speech.write(block.data(), static_cast<int>(block.size()), 1);
+  EXPECT_NEAR(static_cast<double>(mixer.outOfDateFrom(700)), 512.0 * kRate / 22050, 2);
+  EXPECT_EQ(mixer.outOfDateFrom(1200), 1200u) << "no earlier than what can change";
+  mixer.release(4000);
+  EXPECT_EQ(speech.blocksPlayed(), 1u) << "heard";
+}

@@ -1,0 +1,132 @@
+#pragma once
+// The audio device on the desktop's sound server through PulseAudio's API: PulseAudio itself, or
+// PipeWire's PulseAudio server. It keeps `ahead` of sound queued in the server, so a busy machine
+// that holds the program back for tens of milliseconds leaves no hole, and still has a key's cut, a
+// new tone or new speech heard at once: the mixer renders again from the frame being heard and the
+// device writes it over what is queued there (an absolute write; the server rewinds its sink as far as
+// it can, down to about a millisecond on PulseAudio and to its period on PipeWire).
+//
+// Everything runs on the thread of libpulse's threaded main loop ("lunira-sound"), which renders the
+// mixer and asks for a real-time priority. A use (a command, speech) wakes it through an eventfd, so
+// the caller never waits for the server or for the loop's lock.
+//
+// A second of quiet corks the stream: the server stops asking for sound and the thread sleeps, while
+// the stream and its place stay, so the next sound needs one round trip, not a new stream.
+// A server that goes away (a restart, an update) is looked for again every kReconnectEvery; meanwhile
+// the mixer is rendered at real time into nothing, as on the silent device, so the run goes on.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/audio/audio_device.h"
+
+struct pa_threaded_mainloop;
+struct pa_context;
+struct pa_stream;
+struct pa_io_event;
+struct pa_time_event;
+struct pa_mainloop_api;
+
+namespace platform {
+
+class PulseAudioDevice final : public AudioDevice {
+ public:
+  // How much sound is kept queued in the server. 40 ms outlast the stalls measured on a busy desktop
+  // (up to 30 ms) and cost nothing in a cut, which is written over them.
+  static constexpr int kDefaultAheadMs = 40;
+  static constexpr int kLeastAheadMs = 20;
+  static constexpr int kMostAheadMs = 500;
+  static constexpr std::chrono::seconds kQuietBeforeSleep{1};
+  static constexpr std::chrono::milliseconds kReconnectEvery{250};
+  // How long Open waits for a server that accepted the connection to answer.
+  static constexpr std::chrono::seconds kAnswerWithin{5};
+
+  // Called on the device's thread when the server is lost (false) and when sound is back (true).
+  using ServerChange = std::function<void(bool back)>;
+  // Connects to the desktop's server (PULSE_SERVER or the user's own) and opens a stream. Throws
+  // NoSoundOutput with the server's reason when none answers; the caller then tries SDL.
+  static std::unique_ptr<PulseAudioDevice> Open(int ahead_ms = kDefaultAheadMs, ServerChange on_change = {});
+  ~PulseAudioDevice() override;
+  PulseAudioDevice(const PulseAudioDevice&) = delete;
+  PulseAudioDevice& operator=(const PulseAudioDevice&) = delete;
+
+  Mixer& mixer() override { return *m_mixer; }
+
+  // What measurements and tests read; taken under the loop's lock.
+  struct Facts {
+    bool connected = false;
+    bool corked = false;
+    bool realTime = false;
+    int rate = 0;
+    unsigned sleeps = 0;
+    unsigned reconnects = 0;
+    std::uint64_t rewrites = 0;  // writes over what was queued
+    std::uint64_t heard = 0;     // the frame being heard
+  };
+  Facts facts() const;
+
+ private:
+  PulseAudioDevice() = default;
+
+  // ---- the loop's thread (or under its lock) ----
+  void connect();
+  void lose();
+  void buryDead();
+  void onContextState();
+  void onStreamState();
+  void openStream();
+  // Renders what is out of date and what the server has room for, and writes it.
+  void service(std::uint64_t requested_frames);
+  std::uint64_t heardFrame();
+  void write(std::uint64_t from, std::uint64_t until);
+  void watchQuiet();
+  void tickWhileLost();
+  void wake();
+
+  void onWake();
+  static void OnWriteRequest(pa_stream*, std::size_t bytes, void* self);
+
+  std::unique_ptr<Mixer> m_mixer;
+  int m_rate = 0;
+  int m_aheadFrames = 0;
+  ServerChange m_onChange;
+
+  pa_threaded_mainloop* m_loop = nullptr;
+  pa_mainloop_api* m_api = nullptr;
+  pa_context* m_context = nullptr;
+  pa_stream* m_stream = nullptr;
+  pa_io_event* m_wakeEvent = nullptr;
+  pa_time_event* m_quietEvent = nullptr;
+  pa_time_event* m_lostEvent = nullptr;
+  int m_wakeFd = -1;
+
+  // The loop's thread.
+  bool m_ready = false;      // the stream plays
+  bool m_everReady = false;  // Open saw a stream play
+  bool m_lost = false;       // the server went away and has not come back
+  bool m_corked = false;
+  bool m_ending = false;
+  std::string m_failure;  // why the connection failed, for Open
+  std::uint64_t m_base = 0;        // the mixer's frame at the stream's first byte
+  std::uint64_t m_lastHeard = 0;
+  std::chrono::steady_clock::time_point m_lastHeardAt{};
+  std::chrono::steady_clock::time_point m_lostSince{};
+  std::chrono::steady_clock::time_point m_nextAttempt{};
+  std::uint64_t m_lostFromFrame = 0;
+  unsigned m_sleeps = 0;
+  unsigned m_reconnects = 0;
+  std::uint64_t m_rewrites = 0;
+  std::vector<float> m_buffer;
+  struct Dead {
+    pa_stream* stream;
+    pa_context* context;
+  };
+  std::vector<Dead> m_dead;  // let go of on the loop's next turn
+  std::atomic<bool> m_realTime{false};  // written once by the loop's thread, unlocked
+};
+
+}  // namespace platform

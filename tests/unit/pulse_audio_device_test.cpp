@@ -1,0 +1,114 @@
+// The device on a real sound server (PulseAudio, or PipeWire's PulseAudio server), started for the
+// test by scripts/with-audio, which also says how to restart it (LUNIRA_AUDIO_RESTART).
+#include "platform/audio/pulse_audio_device.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::PulseAudioDevice;
+
+// Waits (up to a generous bound, never asserting on time) until the condition holds.
+bool Eventually(const std::function<bool()>& condition, std::chrono::seconds bound = 20s) {
+  const auto give_up = std::chrono::steady_clock::now() + bound;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+platform::WaveItem Period() {
+  platform::WaveItem item;
+  item.name = "snd13";
+  item.sampleRate = 28160;
+  item.looped = true;
+  item.samples.assign(64, 0.0f);
+  for (int i = 0; i < 32; ++i) item.samples[static_cast<std::size_t>(i)] = 0.5f;
+  platform::BuildBandLimitedTables(item);
+  return item;
+}
+
+TEST(PulseDevice, CorksWhenQuietAndPlaysTheNextCommandAndSpeech) {
+  const platform::WaveItem tone = Period();
+  auto device = PulseAudioDevice::Open();
+  EXPECT_TRUE(device->facts().connected);
+  ASSERT_TRUE(Eventually([&] { return device->facts().corked; }));
+  EXPECT_EQ(device->facts().sleeps, 1u);
+
+  const auto before = device->mixer().lastBusy();
+  const platform::VoiceId voice = device->start(tone, 440.0 * 64, true, 0, std::chrono::steady_clock::now());
+  ASSERT_TRUE(Eventually([&] { return !device->facts().corked && device->mixer().lastBusy() > before; }));
+  // A sounding tone keeps it playing past the quiet time; once stopped, it corks again.
+  const auto started = device->mixer().lastBusy();
+  ASSERT_TRUE(Eventually([&] { return device->mixer().lastBusy() - started > PulseAudioDevice::kQuietBeforeSleep + 200ms; }));
+  EXPECT_EQ(device->facts().sleeps, 1u);
+  device->stopVoice(voice, std::chrono::steady_clock::now());
+  ASSERT_TRUE(Eventually([&] { return device->facts().corked; }));
+
+  // Speech wakes it too, and is heard to its end.
+  platform::SpeechChannel& speech = device->mixer().speech();
+  speech.setSourceRate(22050);
+  const std::vector<short> samples(4000, 1000);
+  ASSERT_EQ(speech.write(samples.data(), static_cast<int>(samples.size()), 1), 4000);
+  ASSERT_TRUE(speech.seal());
+  const std::uint64_t written = speech.blocksWritten();
+  EXPECT_TRUE(Eventually([&] { return speech.blocksPlayed() >= written; }));
+  EXPECT_EQ(device->facts().sleeps, 2u);
+}
+
+TEST(PulseDevice, AKeysCutIsWrittenOverWhatIsQueued) {
+  const platform::WaveItem tone = Period();
+  auto device = PulseAudioDevice::Open();
+  device->start(tone, 440.0 * 64, true, 0, std::chrono::steady_clock::now());
+  // Playing, with the queue full.
+  const std::uint64_t first = device->facts().heard;
+  ASSERT_TRUE(Eventually([&] { return device->facts().heard > first + 4800; }));
+  const std::uint64_t rewrites = device->facts().rewrites;
+  device->stopItemNow(tone);
+  ASSERT_TRUE(Eventually([&] { return device->facts().rewrites > rewrites; }));
+  // The mixer's own idea of being busy ends with the cut, long before a quiet second.
+  ASSERT_TRUE(Eventually([&] { return device->facts().corked; }));
+}
+
+TEST(PulseDevice, AServerThatComesBackIsFoundAgainAndSaysSo) {
+  const char* restart = std::getenv("LUNIRA_AUDIO_RESTART");
+  if (!restart) GTEST_SKIP() << "run under scripts/with-audio, which says how to restart the server";
+  std::atomic<int> lost{0}, back{0};
+  auto device = PulseAudioDevice::Open(PulseAudioDevice::kDefaultAheadMs, [&](bool is_back) { ++(is_back ? back : lost); });
+  const platform::WaveItem tone = Period();
+  device->start(tone, 440.0 * 64, true, 0, std::chrono::steady_clock::now());
+  ASSERT_EQ(std::system(restart), 0) << restart;
+  ASSERT_TRUE(Eventually([&] { return back.load() == 1; })) << "lost " << lost << " times";
+  EXPECT_EQ(lost.load(), 1);
+  EXPECT_TRUE(device->facts().connected);
+  EXPECT_EQ(device->facts().reconnects, 1u);
+  // Meanwhile the mixer went on at real time: speech written now is heard.
+  platform::SpeechChannel& speech = device->mixer().speech();
+  const std::vector<short> samples(2000, 1000);
+  ASSERT_EQ(speech.write(samples.data(), static_cast<int>(samples.size()), 1), 2000);
+  ASSERT_TRUE(speech.seal());
+  const std::uint64_t written = speech.blocksWritten();
+  EXPECT_TRUE(Eventually([&] { return speech.blocksPlayed() >= written; }));
+  device->stopItemNow(tone);
+}
+
+TEST(PulseDevice, NoServerIsAClearFailure) {
+  setenv("PULSE_SERVER", "unix:/nonexistent/lunira-no-server", 1);
+  try {
+    PulseAudioDevice::Open();
+    ADD_FAILURE() << "opened without a server";
+  } catch (const platform::NoSoundOutput& failure) {
+    EXPECT_FALSE(std::string(failure.what()).empty());
+  }
+  unsetenv("PULSE_SERVER");
+}
+
+}  // namespace
