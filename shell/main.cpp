@@ -185,8 +185,8 @@ int main(int argc, char** argv) {
         return platform::PulseAudioDevice::Open(ahead_ms, [&pump](bool back) {
           if (back) pump.post([] { speech::Announce(resources::HostText(resources::HostTextId::SoundIsBack)); });
         });
-      } catch (const platform::NoSoundOutput& no_server) {
-        std::fprintf(stderr, "lunira: no sound server (%s); trying SDL\n", platform::Cp1250ToUtf8(no_server.what()).c_str());
+      } catch (const platform::NoSoundOutput&) {
+        // No server answers (a desktop without one, a console): SDL finds the sound card, or says why not.
       }
     }
     return platform::SdlAudioDevice::Open();

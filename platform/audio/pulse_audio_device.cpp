@@ -75,6 +75,16 @@ std::unique_ptr<PulseAudioDevice> PulseAudioDevice::Open(int ahead_ms, ServerCha
       },
       &d);
   After(d.m_api, give_up, kAnswerWithin);
+  // The thread that renders asks once, as it starts, before it has sound to deliver (a round trip to
+  // RealtimeKit holds the loop that long).
+  d.m_realTimeEvent = NewTimer(
+      d.m_api,
+      [](pa_mainloop_api* api, pa_time_event* event, const timeval*, void* self) {
+        static_cast<PulseAudioDevice*>(self)->m_realTime.store(AskForRealTime() != RealTimeGrant::None);
+        api->time_restart(event, nullptr);
+      },
+      &d);
+  After(d.m_api, d.m_realTimeEvent, std::chrono::microseconds(0));
   d.m_aheadFrames = ahead_ms;  // in milliseconds until the rate is known
   d.connect();
   if (d.m_failure.empty() && pa_threaded_mainloop_start(d.m_loop) < 0) d.m_failure = "PulseAudio: the main loop does not start";
@@ -83,13 +93,6 @@ std::unique_ptr<PulseAudioDevice> PulseAudioDevice::Open(int ahead_ms, ServerCha
   const std::string failure = d.m_ready ? std::string() : d.m_failure;
   pa_threaded_mainloop_unlock(d.m_loop);
   if (!failure.empty()) throw NoSoundOutput(failure);
-  // The thread that renders asks once, before it has much to do.
-  pa_threaded_mainloop_once_unlocked(
-      d.m_loop,
-      [](pa_threaded_mainloop*, void* self) {
-        static_cast<PulseAudioDevice*>(self)->m_realTime.store(AskForRealTime() != RealTimeGrant::None);
-      },
-      &d);
   return device;
 }
 
@@ -114,6 +117,7 @@ PulseAudioDevice::~PulseAudioDevice() {
     if (m_wakeEvent) m_api->io_free(m_wakeEvent);
     if (m_quietEvent) m_api->time_free(m_quietEvent);
     if (m_lostEvent) m_api->time_free(m_lostEvent);
+    if (m_realTimeEvent) m_api->time_free(m_realTimeEvent);
     pa_threaded_mainloop_unlock(m_loop);
     pa_threaded_mainloop_stop(m_loop);
     pa_threaded_mainloop_free(m_loop);

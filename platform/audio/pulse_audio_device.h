@@ -102,6 +102,7 @@ class PulseAudioDevice final : public AudioDevice {
   pa_io_event* m_wakeEvent = nullptr;
   pa_time_event* m_quietEvent = nullptr;
   pa_time_event* m_lostEvent = nullptr;
+  pa_time_event* m_realTimeEvent = nullptr;
   int m_wakeFd = -1;
 
   // The loop's thread.
@@ -126,7 +127,7 @@ class PulseAudioDevice final : public AudioDevice {
     pa_context* context;
   };
   std::vector<Dead> m_dead;  // let go of on the loop's next turn
-  std::atomic<bool> m_realTime{false};  // written once by the loop's thread, unlocked
+  std::atomic<bool> m_realTime{false};  // written once by the loop's thread
 };
 
 }  // namespace platform

@@ -12,7 +12,7 @@
 #include <memory>
 #include <thread>
 
-#include "platform/audio/sdl_audio_device.h"
+#include "tests/bench/output.h"
 #include "platform/qt/qt_services.h"
 #include "platform/qt/qt_ui_timer.h"
 #include "platform/services.h"
@@ -86,14 +86,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   // As the program does, before any thread starts.
-  platform::SdlAudioDevice::AskServerForLatency();
+  bench::Output::PrepareEnvironment();
   QCoreApplication app(argc, argv);
   platform::QtEventPump pump;
   CountingClock clock;
   platform::InstallServices({&pump, &clock, nullptr, nullptr});
   platform::QtUiTimer timer;
   const platform::WaveBank bank = platform::WaveBank::Load(argv[1]);
-  auto device = platform::SdlAudioDevice::Open(512);
+  bench::Output output_choice(512);
+  platform::AudioDevice* device = &output_choice.device();
   CountingOutput output(*device);
   runtime::InstallSound({&bank, &output, &timer});
   TenShots dialog;
@@ -131,7 +132,7 @@ int main(int argc, char** argv) {
   const double wall = std::chrono::duration<double>(Clock::now() - wall_before).count();
   // Both games ask for the same: the answers and the seeded directions are the same.
   const double asked = (output.asked.count() + clock.pauses.count()) / 2;
-  std::printf("one game, 10 shots, sounds on, speech off, 512-frame buffers\n\n");
+  std::printf("one game, 10 shots, sounds on, speech off; %s\n\n", output_choice.describe().c_str());
   std::printf("| measure | value |\n|---|---|\n");
   std::printf("| heard, first to last sound | %.3f s |\n", heard);
   std::printf("| asked: tones + clicks + beeps + pauses | %.3f s (%.3f s of it pauses) |\n", asked, clock.pauses.count() / 2);

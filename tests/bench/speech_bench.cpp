@@ -23,7 +23,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/audio/sdl_audio_device.h"
+#include "tests/bench/output.h"
 #include "platform/cp1250.h"
 #include "platform/qt/qt_services.h"
 #include "platform/qt/qt_ui_timer.h"
@@ -114,12 +114,13 @@ int main(int argc, char** argv) {
     return Alone(std::string(argv[2]) == "playback", argv[3], std::atoi(argv[4]), argc - 5, argv + 5);
   }
   // As the program does, before any thread starts.
-  platform::SdlAudioDevice::AskServerForLatency();
+  bench::Output::PrepareEnvironment();
   QCoreApplication app(argc, argv);
   platform::QtEventPump pump;
   platform::InstallServices({&pump, nullptr, nullptr, nullptr});
   // An optional argument sets the device buffer in frames (512 by default).
-  auto device = platform::SdlAudioDevice::Open(argc > 1 ? std::atoi(argv[1]) : 512);
+  bench::Output output_choice(argc > 1 ? std::atoi(argv[1]) : 512);
+  platform::AudioDevice* device = &output_choice.device();
   platform::QtUiTimer watchdog;
   speech::InstallWatchdog(&watchdog);
   speech::InstallEngineFactories(
@@ -184,8 +185,8 @@ int main(int argc, char** argv) {
   }
   capture.stop();
 
-  std::printf("device: %d Hz, %d-frame buffers; capture: 256-frame buffers; voice: Czech\n\n",
-              device->mixer().deviceRate(), device->periodFrames());
+  std::printf("device: %d Hz, %s; capture: 256-frame buffers; voice: Czech\n\n", device->mixer().deviceRate(),
+              output_choice.describe().c_str());
   std::printf("| measure | median (ms) | max (ms) |\n|---|---|---|\n");
   std::printf("| SpeakAndWait call to first speech sample (14 sentences) | %.1f | %.1f |\n", Median(onset_ms), MaxAbs(onset_ms));
   std::printf("| espeak-ng alone: espeak_Synth to its first synthesis block, same voice and sentences | %.1f | %.1f |\n",

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "platform/audio/mixer.h"
-#include "platform/audio/sdl_audio_device.h"
+#include "tests/bench/output.h"
 #include "platform/audio/wave_bank.h"
 #include "platform/qt/qt_services.h"
 #include "platform/qt/qt_ui_timer.h"
@@ -196,15 +196,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   // As the program does, before any thread starts.
-  platform::SdlAudioDevice::AskServerForLatency();
+  bench::Output::PrepareEnvironment();
   QCoreApplication app(argc, argv);
   platform::QtEventPump pump;
   platform::InstallServices({&pump, nullptr, nullptr, nullptr});
   platform::QtUiTimer timer;
   const platform::WaveBank bank = platform::WaveBank::Load(argv[1]);
   // An optional second argument sets the device buffer in frames (512 by default).
-  auto device = platform::SdlAudioDevice::Open(argc > 2 ? std::atoi(argv[2]) : 512);
-  runtime::InstallSound({&bank, device.get(), &timer});
+  bench::Output output_choice(argc > 2 ? std::atoi(argv[2]) : 512);
+  platform::AudioDevice* device = &output_choice.device();
+  runtime::InstallSound({&bank, device, &timer});
   Pause(300ms);
   // Cost while tones play, before the capture adds its own thread.
   const double cpu_before = CpuSeconds();
@@ -268,10 +269,10 @@ int main(int argc, char** argv) {
     if (std::getenv("LUNIRA_BENCH_TRIALS")) {
       std::fprintf(stderr, "%s: onset %.2f ms, length %.2f ms, sleeps %u\n", asleep ? "asleep" : "awake",
                    (asleep ? asleep_onset_ms : awake_onset_ms).back(), (asleep ? asleep_length_ms : awake_length_ms).back(),
-                   device->sleeps());
+                   output_choice.sleeps());
     }
   }
-  const unsigned sleeps = device->sleeps();
+  const unsigned sleeps = output_choice.sleeps();
 
   Pause(300ms);
   capture.stop();
@@ -289,9 +290,8 @@ int main(int argc, char** argv) {
   const SequenceFigures exact_fanfare = MeasureSequence(capture, bank, Fanfare(), exact_fanfare_from);
   const SequenceFigures naive_fanfare = MeasureSequence(capture, bank, Fanfare(), naive_fanfare_from);
 
-  std::printf("device: %d Hz, %d-frame buffers, rendering thread at a real-time priority: %s; capture: %d Hz, "
-              "256-frame buffers\n\n",
-              device->mixer().deviceRate(), device->periodFrames(), device->realTime() ? "yes" : "no", capture.rate());
+  std::printf("device: %d Hz, %s; capture: %d Hz, 256-frame buffers\n\n", device->mixer().deviceRate(),
+              output_choice.describe().c_str(), capture.rate());
   std::printf("20 tones of 50 ms, 300 and 900 Hz in turn (19 joins):\n\n");
   std::printf("| way | length error median (ms) | length error max (ms) | gap median (ms) | gap max (ms) |\n");
   std::printf("|---|---|---|---|---|\n");

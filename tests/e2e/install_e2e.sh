@@ -45,10 +45,10 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 start_display
 # The speech service is not asked for (a start must not spawn one that outlives the test); sound goes
-# to SDL's dummy device, which keeps time without a sound server.
+# to SDL's dummy device, which keeps time without a sound server (this user reaches none).
 program_path="$prefix/bin/lunira"
 launch HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
-  XDG_RUNTIME_DIR="$home/runtime" SDL_AUDIODRIVER=dummy SPEECHD_ADDRESS="unix_socket:$home/no-speechd.sock" \
+  XDG_RUNTIME_DIR="$home/runtime" PULSE_RUNTIME_PATH="$home/runtime/pulse" SDL_AUDIODRIVER=dummy SPEECHD_ADDRESS="unix_socket:$home/no-speechd.sock" \
   LUNIRA_REPORT_READY=1
 
 wid=$(find_window '^lunira - ' 100)
@@ -88,7 +88,7 @@ entry_exec=$(sed -n 's/^Exec=//p' "$prefix/share/applications/$id.desktop")
 [ -n "$entry_exec" ] && [ "${entry_exec#* }" = "$entry_exec" ] || fail "the desktop entry's Exec is not one command: '$entry_exec'"
 program_path=$(PATH="$prefix/bin:$PATH" command -v "$entry_exec") || fail "the desktop entry's Exec '$entry_exec' is not on the PATH"
 launch HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
-  XDG_RUNTIME_DIR="$home/runtime" SDL_AUDIODRIVER=dummy SPEECHD_ADDRESS="unix_socket:$home/no-speechd.sock" \
+  XDG_RUNTIME_DIR="$home/runtime" PULSE_RUNTIME_PATH="$home/runtime/pulse" SDL_AUDIODRIVER=dummy SPEECHD_ADDRESS="unix_socket:$home/no-speechd.sock" \
   LUNIRA_REPORT_READY=1 LUNIRA_REPORT_SPEECH=1
 wait_for_ready
 grep -q '^lunira: ' "$out/program.log" && fail "user-owned installation: $(grep '^lunira: ' "$out/program.log")"

@@ -37,7 +37,7 @@ first_questions() {
   wait_for_text 'chceš kódy?'
 }
 
-start_afresh "" SDL_AUDIODRIVER=nosuchdriver
+start_afresh "" PULSE_SERVER=unix:/nonexistent/lunira-no-server SDL_AUDIODRIVER=nosuchdriver
 answer_box "Nelze spustit zvukový výstup"
 main_window
 grep -q 'voiceallowed=1' "$work/lunira.ini" || fail "no audio device wrote voiceallowed=0"

@@ -84,7 +84,7 @@ program_path=$(PATH=/usr/bin:/bin command -v "$entry_exec") || fail "the desktop
 # Sound goes to SDL's dummy device, which keeps time without a sound server; the speech service is
 # not asked for (a start must not spawn one that outlives the test).
 launch HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
-  XDG_RUNTIME_DIR="$home/runtime" SDL_AUDIODRIVER=dummy SPEECHD_ADDRESS="unix_socket:$home/no-speechd.sock" \
+  XDG_RUNTIME_DIR="$home/runtime" PULSE_RUNTIME_PATH="$home/runtime/pulse" SDL_AUDIODRIVER=dummy SPEECHD_ADDRESS="unix_socket:$home/no-speechd.sock" \
   LUNIRA_REPORT_SPEECH=1 LUNIRA_REPORT_READY=1
 wait_for_ready
 grep -q '^lunira: ' "$out/program.log" && fail "a start-up error: $(grep '^lunira: ' "$out/program.log")"

@@ -61,7 +61,7 @@ startup_box() {
 startup_box "the Braille table empty" "czech.ebt" ""
 startup_box "a language that does not exist" "určuje jazyk 5000" '[environment]\nlanguage=5000'
 startup_box "refused dot keys" "určuje klávesy bodů" '[keyboard]\ndotkeys=ab'
-startup_box "no sound device" "Nelze spustit zvukový výstup" "" SDL_AUDIODRIVER=nosuchdriver
+startup_box "no sound device" "Nelze spustit zvukový výstup" "" PULSE_SERVER=unix:/nonexistent/lunira-no-server SDL_AUDIODRIVER=nosuchdriver
 
 # ---- the voice off: nothing is said ----
 # Menus, the settings windows, a box, a game to its end and the screen review, by keys, each step
