@@ -110,6 +110,7 @@ int main(int argc, char** argv) {
   // Before any thread starts: it sets the environment. PulseAudio's client library would take the
   // same variable for the stream of the device on its API, which asks for its own queue.
   const bool sdl_output = qEnvironmentVariable("LUNIRA_SOUND_OUTPUT") == QStringLiteral("sdl");
+  const bool server_output = qEnvironmentVariable("LUNIRA_SOUND_OUTPUT") == QStringLiteral("server");
   if (sdl_output) platform::SdlAudioDevice::AskServerForLatency();
   platform::QtEventPump pump;
   shell::Application app(argc, argv, pump);
@@ -175,16 +176,17 @@ int main(int argc, char** argv) {
 
   // The sound device opens on a thread of its own, and espeak-ng starts loading its voices, once
   // the main window shows (see StartUp::load).
-  // The desktop's sound server through PulseAudio's API (also PipeWire's); SDL where none answers,
-  // or where LUNIRA_SOUND_OUTPUT=sdl asks for it.
+  // The desktop's sound server through PulseAudio's API; SDL where none answers, on PipeWire (unless
+  // LUNIRA_SOUND_OUTPUT=server asks for the server's way there too), or where LUNIRA_SOUND_OUTPUT=sdl
+  // asks for it.
   const int ahead_ms = shell::ReadSoundAheadMs(platform::PulseAudioDevice::kDefaultAheadMs);
-  shell::DeviceOpening device_opening([sdl_output, ahead_ms, &pump]() -> std::unique_ptr<platform::AudioDevice> {
+  shell::DeviceOpening device_opening([sdl_output, server_output, ahead_ms, &pump]() -> std::unique_ptr<platform::AudioDevice> {
     if (!sdl_output) {
       try {
         // Sound that comes back after the server went away says so, once.
         return platform::PulseAudioDevice::Open(ahead_ms, [&pump](bool back) {
           if (back) pump.post([] { speech::Announce(resources::HostText(resources::HostTextId::SoundIsBack)); });
-        });
+        }, /*on_pipewire_too=*/server_output);
       } catch (const platform::NoSoundOutput&) {
         // No server answers (a desktop without one, a console): SDL finds the sound card, or says why not.
       }

@@ -43,10 +43,11 @@ std::string ContextReason(pa_context* context) { return Utf8ToCp1250(pa_strerror
 
 }  // namespace
 
-std::unique_ptr<PulseAudioDevice> PulseAudioDevice::Open(int ahead_ms, ServerChange on_change) {
+std::unique_ptr<PulseAudioDevice> PulseAudioDevice::Open(int ahead_ms, ServerChange on_change, bool on_pipewire_too) {
   std::unique_ptr<PulseAudioDevice> device(new PulseAudioDevice());
   PulseAudioDevice& d = *device;
   d.m_onChange = std::move(on_change);
+  d.m_onPipeWireToo = on_pipewire_too;
   d.m_loop = pa_threaded_mainloop_new();
   d.m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (!d.m_loop || d.m_wakeFd < 0) throw NoSoundOutput("PulseAudio: no main loop");
@@ -186,20 +187,34 @@ void PulseAudioDevice::onContextState() {
         openStream();
         break;
       }
-      // The first time: the mixer is made at the server's own rate, so the server need not convert.
+      // The first time: the mixer is made at the default sink's own rate, so the server need not
+      // convert (a converted stream is rewound only approximately).
       pa_operation_unref(pa_context_get_server_info(
           m_context,
-          [](pa_context*, const pa_server_info* info, void* self) {
+          [](pa_context* context, const pa_server_info* info, void* self) {
             auto& d = *static_cast<PulseAudioDevice*>(self);
             if (d.m_ending || d.m_mixer) return;
+            // PipeWire's PulseAudio server (0.3.65, Debian 12) plays what it took out of the queue
+            // before a write over it: a cut there came 56 ms after its key, a cut of speech 600 ms.
+            if (!d.m_onPipeWireToo && info && info->server_name && std::string(info->server_name).find("PipeWire") != std::string::npos) {
+              d.m_failure = "PipeWire's PulseAudio server does not play a write over what is queued";
+              pa_threaded_mainloop_signal(d.m_loop, 0);
+              return;
+            }
             d.m_rate = info && pa_sample_spec_valid(&info->sample_spec) ? static_cast<int>(info->sample_spec.rate) : 48000;
-            const int ahead_ms = d.m_aheadFrames;
-            d.m_aheadFrames = d.m_rate * ahead_ms / 1000;
-            d.m_mixer = std::make_unique<Mixer>(d.m_rate, 0, d.m_rate * (ahead_ms + kSpareHistoryMs) / 1000, kAnchorMarginMs);
-            d.m_mixer->setOnUse([&d] { d.wake(); });
-            d.m_mixer->speech().setOnUse([&d] { d.wake(); });
-            d.m_buffer.resize(static_cast<std::size_t>(d.m_rate) / 4);
-            d.openStream();
+            if (!info || !info->default_sink_name) {
+              d.makeMixer();
+              return;
+            }
+            pa_operation_unref(pa_context_get_sink_info_by_name(
+                context, info->default_sink_name,
+                [](pa_context*, const pa_sink_info* sink, int eol, void* self) {
+                  auto& d = *static_cast<PulseAudioDevice*>(self);
+                  if (d.m_ending || d.m_mixer) return;
+                  if (sink && pa_sample_spec_valid(&sink->sample_spec)) d.m_rate = static_cast<int>(sink->sample_spec.rate);
+                  if (sink || eol) d.makeMixer();
+                },
+                &d));
           },
           this));
       break;
@@ -215,6 +230,16 @@ void PulseAudioDevice::onContextState() {
     default:
       break;
   }
+}
+
+void PulseAudioDevice::makeMixer() {
+  const int ahead_ms = m_aheadFrames;
+  m_aheadFrames = m_rate * ahead_ms / 1000;
+  m_mixer = std::make_unique<Mixer>(m_rate, 0, m_rate * (ahead_ms + kSpareHistoryMs) / 1000, kAnchorMarginMs);
+  m_mixer->setOnUse([this] { wake(); });
+  m_mixer->speech().setOnUse([this] { wake(); });
+  m_buffer.resize(static_cast<std::size_t>(m_rate) / 4);
+  openStream();
 }
 
 void PulseAudioDevice::openStream() {

@@ -48,8 +48,11 @@ class PulseAudioDevice final : public AudioDevice {
   // Called on the device's thread when the server is lost (false) and when sound is back (true).
   using ServerChange = std::function<void(bool back)>;
   // Connects to the desktop's server (PULSE_SERVER or the user's own) and opens a stream. Throws
-  // NoSoundOutput with the server's reason when none answers; the caller then tries SDL.
-  static std::unique_ptr<PulseAudioDevice> Open(int ahead_ms = kDefaultAheadMs, ServerChange on_change = {});
+  // NoSoundOutput with the server's reason when none answers, and on PipeWire's PulseAudio server
+  // unless `on_pipewire_too`: it does not play a write over what is queued (docs/benchmarks.md), so a
+  // cut would come late; the caller then tries SDL.
+  static std::unique_ptr<PulseAudioDevice> Open(int ahead_ms = kDefaultAheadMs, ServerChange on_change = {},
+                                                bool on_pipewire_too = false);
   ~PulseAudioDevice() override;
   PulseAudioDevice(const PulseAudioDevice&) = delete;
   PulseAudioDevice& operator=(const PulseAudioDevice&) = delete;
@@ -78,6 +81,7 @@ class PulseAudioDevice final : public AudioDevice {
   void buryDead();
   void onContextState();
   void onStreamState();
+  void makeMixer();
   void openStream();
   // Renders what is out of date and what the server has room for, and writes it.
   void service(std::uint64_t requested_frames);
@@ -111,6 +115,7 @@ class PulseAudioDevice final : public AudioDevice {
   bool m_lost = false;       // the server went away and has not come back
   bool m_corked = false;
   bool m_ending = false;
+  bool m_onPipeWireToo = false;
   std::string m_failure;  // why the connection failed, for Open
   std::uint64_t m_base = 0;        // the mixer's frame at the stream's first byte
   std::uint64_t m_lastHeard = 0;

@@ -29,6 +29,9 @@ class Capture {
     want.samples = 256;
     want.callback = &Capture::Callback;
     want.userdata = this;
+    // The sound output may not be SDL's: the capture starts SDL's audio itself.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_InitSubSystem(SDL_INIT_AUDIO);
     m_device = SDL_OpenAudioDevice(nullptr, 1, &want, &have, 0);
     if (m_device == 0) {
       std::fprintf(stderr, "tone_bench: no capture device: %s\n", SDL_GetError());

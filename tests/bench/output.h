@@ -25,7 +25,8 @@ class Output {
       m_sdl = platform::SdlAudioDevice::Open(sdl_frames);
     } else {
       m_pulse = platform::PulseAudioDevice::Open(std::getenv("LUNIRA_SOUND_AHEAD_MS") ? std::atoi(std::getenv("LUNIRA_SOUND_AHEAD_MS"))
-                                                                                      : platform::PulseAudioDevice::kDefaultAheadMs);
+                                                                                      : platform::PulseAudioDevice::kDefaultAheadMs,
+                                                 {}, /*on_pipewire_too=*/true);
     }
   }
   platform::AudioDevice& device() { return m_sdl ? static_cast<platform::AudioDevice&>(*m_sdl) : *m_pulse; }

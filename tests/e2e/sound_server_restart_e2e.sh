@@ -16,7 +16,8 @@ source "$(dirname "$0")/desktop.sh"
 make_work_folder "$program" "$data"
 start_display
 
-launch LUNIRA_REPORT_SPEECH=1 LUNIRA_REPORT_READY=1
+# The server's way also on PipeWire, where the program would otherwise choose SDL.
+launch LUNIRA_REPORT_SPEECH=1 LUNIRA_REPORT_READY=1 LUNIRA_SOUND_OUTPUT=server
 wait_for_ready
 main_window
 said_game_to_shot_count

@@ -38,7 +38,7 @@ platform::WaveItem Period() {
 
 TEST(PulseDevice, CorksWhenQuietAndPlaysTheNextCommandAndSpeech) {
   const platform::WaveItem tone = Period();
-  auto device = PulseAudioDevice::Open();
+  auto device = PulseAudioDevice::Open(PulseAudioDevice::kDefaultAheadMs, {}, /*on_pipewire_too=*/true);
   EXPECT_TRUE(device->facts().connected);
   ASSERT_TRUE(Eventually([&] { return device->facts().corked; }));
   EXPECT_EQ(device->facts().sleeps, 1u);
@@ -66,7 +66,7 @@ TEST(PulseDevice, CorksWhenQuietAndPlaysTheNextCommandAndSpeech) {
 
 TEST(PulseDevice, AKeysCutIsWrittenOverWhatIsQueued) {
   const platform::WaveItem tone = Period();
-  auto device = PulseAudioDevice::Open();
+  auto device = PulseAudioDevice::Open(PulseAudioDevice::kDefaultAheadMs, {}, /*on_pipewire_too=*/true);
   device->start(tone, 440.0 * 64, true, 0, std::chrono::steady_clock::now());
   // Playing, with the queue full.
   const std::uint64_t first = device->facts().heard;
@@ -82,7 +82,7 @@ TEST(PulseDevice, AServerThatComesBackIsFoundAgainAndSaysSo) {
   const char* restart = std::getenv("LUNIRA_AUDIO_RESTART");
   if (!restart) GTEST_SKIP() << "run under scripts/with-audio, which says how to restart the server";
   std::atomic<int> lost{0}, back{0};
-  auto device = PulseAudioDevice::Open(PulseAudioDevice::kDefaultAheadMs, [&](bool is_back) { ++(is_back ? back : lost); });
+  auto device = PulseAudioDevice::Open(PulseAudioDevice::kDefaultAheadMs, [&](bool is_back) { ++(is_back ? back : lost); }, true);
   const platform::WaveItem tone = Period();
   device->start(tone, 440.0 * 64, true, 0, std::chrono::steady_clock::now());
   ASSERT_EQ(std::system(restart), 0) << restart;
@@ -100,10 +100,23 @@ TEST(PulseDevice, AServerThatComesBackIsFoundAgainAndSaysSo) {
   device->stopItemNow(tone);
 }
 
+// Where the server's PulseAudio is PipeWire's, the program's own choice is SDL.
+TEST(PulseDevice, PipeWiresServerIsDeclinedUnlessAskedFor) {
+  const char* server = std::getenv("LUNIRA_AUDIO_SERVER_KIND");
+  if (!server) GTEST_SKIP() << "run under scripts/with-audio, which says which server runs";
+  bool declined = false;
+  try {
+    PulseAudioDevice::Open();
+  } catch (const platform::NoSoundOutput&) {
+    declined = true;
+  }
+  EXPECT_EQ(declined, std::string(server) == "pipewire");
+}
+
 TEST(PulseDevice, NoServerIsAClearFailure) {
   setenv("PULSE_SERVER", "unix:/nonexistent/lunira-no-server", 1);
   try {
-    PulseAudioDevice::Open();
+    PulseAudioDevice::Open(PulseAudioDevice::kDefaultAheadMs, {}, true);
     ADD_FAILURE() << "opened without a server";
   } catch (const platform::NoSoundOutput& failure) {
     EXPECT_FALSE(std::string(failure.what()).empty());
