@@ -27,6 +27,8 @@ bool SpeechChannel::seal() {
   m_blocks[head % kBlocks] = m_filling;
   m_head.store(head + 1, std::memory_order_release);
   m_filling.count = 0;
+  // Playable now: a device that renders ahead writes it over what it queued.
+  if (m_onUse) m_onUse();
   return true;
 }
 

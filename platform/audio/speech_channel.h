@@ -19,8 +19,9 @@ class SpeechChannel {
 
   explicit SpeechChannel(int device_rate) : m_deviceRate(device_rate), m_blocks(new Block[kBlocks]) {}
 
-  // Called on the engine's thread before each write (a block is only ever sealed after a write): the
-  // device wakes if it sleeps. Set before any engine writes.
+  // Called on the engine's thread before each write (a sleeping device starts waking) and as each
+  // block becomes playable (a device that renders ahead writes it at once); on the UI thread at a
+  // flush. Set before any engine writes.
   void setOnUse(std::function<void()> on_use) { m_onUse = std::move(on_use); }
 
   // ---- the engine's thread ----
