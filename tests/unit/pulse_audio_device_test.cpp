@@ -82,8 +82,9 @@ TEST(PulseDevice, AServerThatComesBackIsFoundAgainAndSaysSo) {
   const char* restart = std::getenv("LUNIRA_AUDIO_RESTART");
   if (!restart) GTEST_SKIP() << "run under scripts/with-audio, which says how to restart the server";
   std::atomic<int> lost{0}, back{0};
-  auto device = PulseAudioDevice::Open(PulseAudioDevice::kDefaultAheadMs, [&](bool is_back) { ++(is_back ? back : lost); }, true);
+  // The item outlives the device, whose history may still render it, as the program's bank does.
   const platform::WaveItem tone = Period();
+  auto device = PulseAudioDevice::Open(PulseAudioDevice::kDefaultAheadMs, [&](bool is_back) { ++(is_back ? back : lost); }, true);
   device->start(tone, 440.0 * 64, true, 0, std::chrono::steady_clock::now());
   ASSERT_EQ(std::system(restart), 0) << restart;
   ASSERT_TRUE(Eventually([&] { return back.load() == 1; })) << "lost " << lost << " times";
