@@ -39,6 +39,7 @@
 #include "shell/start_up.h"
 #include "speech/engine.h"
 #include "speech/engines/espeak_engine.h"
+#include "speech/spoken_window.h"
 #include "speech/engines/speech_dispatcher_voice.h"
 #include "speech/speech_layer.h"
 
@@ -124,6 +125,10 @@ int main(int argc, char** argv) {
   // The window's application id is its desktop entry's (and the metainfo's): a launcher, a dock or
   // a software centre matches the running window to it (X11 WM_CLASS "lunira", as StartupWMClass says).
   QGuiApplication::setDesktopFileName(QStringLiteral("org.lunirahost.Lunira"));
+  // The window of ours that gets the keys back from another application says where the user is.
+  QObject::connect(&app, &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState state) {
+    if (state != Qt::ApplicationActive) speech::NoteKeysLeftTheApplication();
+  });
   // A key held back while a key's answer is waited for cuts that answer at once, as the key would.
   pump.onKeyHeldBack([] { speech::StopEverySpeech(); });
   // For tests that drive the program hard: how deep its event loops go, noted at every event.

@@ -42,6 +42,23 @@
 
 namespace shell {
 
+namespace {
+
+class MainWindowVoice final : public speech::WindowRules {
+ public:
+  std::vector<std::string> opening(const QWidget& window, const QWidget*) override {
+    const runtime::MachineState& machine = runtime::Machine();
+    const auto row = static_cast<std::size_t>(machine.ScreenCursor.GetRow());
+    std::string text = platform::FromQString(window.windowTitle());
+    if (row < machine.screenLines.size() && !machine.screenLines[row].empty()) text += ". " + machine.screenLines[row];
+    return {text};
+  }
+  bool saysFocus(const QWidget&, int) override { return false; }
+  bool keysCutSpeech() const override { return false; }
+};
+
+}  // namespace
+
 using resources::TextId;
 namespace {
 
@@ -115,6 +132,9 @@ TForm1::TForm1(const QString& executable_file_name, platform::HeldKeys& held, Li
   helpmenu = menuBar()->addMenu(QString());
   aboutsubmenu = helpmenu->addAction(QString(), platform::Guarded(OneAtATime(&aboutsubmenu, [this] { aboutsubmenuClick(); })));
   speech::GiveVoiceToMenus(*menuBar());
+  // When it first gets the keys and whenever it gets them back from another application, the window
+  // says its title and the row the cursor is on; its keys and its screen keep their own speech rules.
+  new speech::SpokenWindow(*this, std::make_unique<MainWindowVoice>());
   // A run holds still while a menu is open over it: the menu speaks, and the game must not go on
   // unheard behind it. Moving from one menu to the next hides one before the other shows, so the
   // pause ends only when no menu is open once the events of that step are done.

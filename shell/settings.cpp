@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "keyboard/chords.h"
@@ -92,8 +93,30 @@ void SetSettingsPath(const std::filesystem::path& path) { SettingsPath() = path;
 
 platform::IniFile SettingsFile() { return platform::IniFile(SettingsPath()); }
 
+int LanguageOfDesktop(const std::function<const char*(const char*)>& variable) {
+  const auto read = [&variable](const char* name) -> std::string {
+    const char* value = variable ? variable(name) : std::getenv(name);
+    return value ? value : "";
+  };
+  std::string wanted = read("LANGUAGE");
+  wanted = wanted.substr(0, wanted.find(':'));
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    if (!wanted.empty()) break;
+    wanted = read(name);
+  }
+  const std::string code = wanted.substr(0, 2);
+  if (code == "cs" && (wanted.size() == 2 || wanted[2] == '_' || wanted[2] == '.' || wanted[2] == '@')) return resources::kCzech;
+  if (code == "sk" && (wanted.size() == 2 || wanted[2] == '_' || wanted[2] == '.' || wanted[2] == '@')) return resources::kSlovak;
+  return resources::kEnglish;
+}
+
 void ReadLanguage(LanguageFallback fallback) {
   const platform::IniFile file = SettingsFile();
+  if (file.state() == platform::IniFile::State::Missing) {
+    // A first start speaks the desktop's language; LoadSettings writes it down with the new file.
+    resources::LanguageBase = LanguageOfDesktop();
+    return;
+  }
   const std::string text = file.readString(kEnvironment, "language", "");
   long code = 0;
   if (platform::ParseProfileInteger(text, code) && IsLanguageBlock(code)) {
@@ -133,6 +156,9 @@ void LoadSettings(SettingsMenuChecks& checks) {
       // The voice is on: whether an engine can speak at this start is a fact of this start, and
       // writing it down as the user's choice would keep every later start silent.
       speech.VoiceAllowed = true;
+      // The desktop's language, which this first start speaks, stays the file's. Written first, so
+      // that a start cut short between the two writes leaves a file that reads the same.
+      file.writeInteger(kEnvironment, "language", resources::LanguageBase);
       file.writeBool(kVoiceLower, "voiceallowed", speech.VoiceAllowed);
       break;
     case platform::IniFile::State::Unreadable:

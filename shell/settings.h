@@ -4,6 +4,7 @@
 // missing or unreadable file reads as empty, and every number is kept within the range its user
 // takes. A write that fails throws platform::SettingsWriteError ("Unable to write to <path>: <reason>").
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/ini_file.h"
@@ -31,9 +32,13 @@ enum class LanguageFallback {
   Quiet,   // the environment dialog's creation, which follows start-up
 };
 
-// LanguageBase from the file: one of the language blocks, Czech when the file names none. The file
-// is left as it is.
+// LanguageBase from the file: one of the language blocks, Czech when the file names none. With no
+// file at all (a first start), the desktop's language (LanguageOfDesktop). The file is left as it is.
 void ReadLanguage(LanguageFallback fallback = LanguageFallback::Report);
+// The language block the desktop asks for, as gettext looks: LANGUAGE's first entry, else LC_ALL,
+// LC_MESSAGES, LANG; Czech for "cs", Slovak for "sk", English for anything else or nothing.
+// `variable` reads the environment (std::getenv by default).
+int LanguageOfDesktop(const std::function<const char*(const char*)>& variable = {});
 void WriteLanguage();
 // Reads the general group and the SAPI5 key, the volume kept within -10000..0. On the very first
 // start (no file) writes `voiceallowed` on, which creates the file; the checks then stay as given. A

@@ -100,6 +100,13 @@ void WindowRules::say(std::string_view text) { SpeakOver(text); }
 
 bool WindowRules::keysCutSpeech() const { return true; }
 
+namespace {
+// UI thread only.
+unsigned g_departures = 0;
+}  // namespace
+
+void NoteKeysLeftTheApplication() { ++g_departures; }
+
 SpokenWindow::SpokenWindow(QWidget& window, std::unique_ptr<WindowRules> rules)
     : QObject(&window), m_window(&window), m_rules(std::move(rules)) {
   window.installEventFilter(this);
@@ -125,11 +132,15 @@ bool SpokenWindow::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Show:
       if (watched == m_window) {
         m_waitingForActivation = true;
+        m_departuresSeen = g_departures;
         if (m_window->isActiveWindow()) sayLater(Pending::Opening);
       }
       break;
     case QEvent::WindowActivate:
-      if (watched == m_window && m_waitingForActivation) sayLater(Pending::Opening);
+      if (watched != m_window) break;
+      // Opened and now with the keys, or back with them from another application.
+      if (m_waitingForActivation || m_departuresSeen != g_departures) sayLater(Pending::Opening);
+      m_departuresSeen = g_departures;
       break;
     case QEvent::Hide:
       if (watched == m_window) m_waitingForActivation = false;

@@ -74,9 +74,16 @@ class SpokenWindow final : public QObject {
   // Keys pressed in the window so far: a key during the opening's texts cuts the rest of them.
   unsigned m_keysPressed = 0;
   bool m_waitingForActivation = false;
+  // How many times the keys had left the application when this window last had them.
+  unsigned m_departuresSeen = 0;
 };
 
 // Every menu of the bar says its title as it opens and each item as the cursor reaches it.
 void GiveVoiceToMenus(QMenuBar& bar);
+
+// The keys went to another application (the composition root calls it as the application becomes
+// inactive): the window of ours that gets them back says its opening again, once, so the user hears
+// where they came back to.
+void NoteKeysLeftTheApplication();
 
 }  // namespace speech

@@ -18,7 +18,7 @@ source "$(dirname "$0")/desktop.sh"
 seed_random   # the memory image and the moments of the kills
 make_work_folder "$program" "$data"
 
-export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy SPEECHD_ADDRESS=inet_socket:127.0.0.1:9
+export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy SPEECHD_ADDRESS=inet_socket:127.0.0.1:9 LANGUAGE=en
 seeded_bytes 65536 >"$out/ram.original"
 cp "$out/ram.original" "$work/ram.dat"
 
@@ -29,9 +29,12 @@ check_files() {
   local round=$1
   cmp -s "$work/ram.dat" "$out/ram.original" || fail "round $round: ram.dat is not the old one, whole"
   if [ -e "$work/lunira.ini" ]; then
-    # The only settings file start-up writes: the voice allowed, nothing else.
-    [ "$(tr -d '\r' <"$work/lunira.ini")" = $'[voice]\nvoiceallowed=1' ] ||
-      fail "round $round: the settings file is not whole: $(od -c "$work/lunira.ini" | head -3)"
+    # The only settings file start-up writes: the desktop's language (English here), then the voice
+    # allowed; cut short between the two, the language alone.
+    case "$(tr -d '\r' <"$work/lunira.ini")" in
+      $'[environment]\nlanguage=2000' | $'[environment]\nlanguage=2000\n[voice]\nvoiceallowed=1') ;;
+      *) fail "round $round: the settings file is not whole: $(od -c "$work/lunira.ini" | head -3)" ;;
+    esac
   fi
 }
 

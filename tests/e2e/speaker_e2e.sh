@@ -63,6 +63,17 @@ startup_box "a language that does not exist" "určuje jazyk 5000" '[environment]
 startup_box "refused dot keys" "určuje klávesy bodů" '[keyboard]\ndotkeys=ab'
 startup_box "no sound device" "Nelze spustit zvukový výstup" "" PULSE_SERVER=unix:/nonexistent/lunira-no-server SDL_AUDIODRIVER=nosuchdriver
 
+# ---- a first start on an English desktop ----
+# No settings file and LANG=en_US.UTF-8: English captions, the title said in English as the window
+# gets the keys, English kept in the new settings file.
+start "" LANGUAGE= LANG=en_US.UTF-8
+wid=$(find_window '^lunira - Lunira Basic Interpreter$' 100)
+[ -n "$wid" ] || fail "an English desktop's first start: the window is not captioned in English ($(xdotool search --onlyvisible --name '^lunira' getwindowname 2>/dev/null | head -1))"
+main_window
+wait_for_said 0 'lunira - Lunira Basic Interpreter'
+grep -q '^language=2000' "$work/lunira.ini" || fail "an English desktop's first start: English not kept in the settings"
+end_by_close_box "an English desktop's first start"
+
 # ---- the voice off: nothing is said ----
 # Menus, the settings windows, a box, a game to its end and the screen review, by keys, each step
 # waiting for what the screen shows.

@@ -7,6 +7,8 @@
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  // A Czech desktop: a first start speaks the desktop's language. A test of another sets its own.
+  qputenv("LANGUAGE", "cs");
   QApplication app(argc, argv);
   // As the program's composition root does: the key echo reads the echo table.
   keyboard::WireKeyEcho();

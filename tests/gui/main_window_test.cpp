@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "keyboard/keyboard_state.h"
 #include "keyboard/main_keys.h"
 #include "keyboard/tables.h"
@@ -27,6 +29,7 @@
 #include "shell/settings.h"
 #include "shell/start_up.h"
 #include "speech/speech_layer.h"
+#include "speech/spoken_window.h"
 #include "tests/fakes/fake_engines.h"
 #include "tests/fakes/fake_sound.h"
 #include "tests/fakes/recording_alerts.h"
@@ -130,7 +133,7 @@ class MainWindow : public ::testing::Test {
   std::unique_ptr<shell::StartUp> startUp;
 };
 
-TEST_F(MainWindow, FirstStartIsCzechWith24EmptyLinesAndASettingsFile) {
+TEST_F(MainWindow, FirstStartOnACzechDesktopIsCzechWith24EmptyLinesAndASettingsFile) {
   shell::TForm1& w = Start();
   EXPECT_EQ(w.windowTitle().toStdString(), "lunira - P\xC5\x99" "eklada\xC4\x8D Lunira Basicu");
   EXPECT_EQ(w.Programmenu->title().toStdString(), "&Program");
@@ -138,13 +141,51 @@ TEST_F(MainWindow, FirstStartIsCzechWith24EmptyLinesAndASettingsFile) {
   EXPECT_EQ(w.soundssubmenu->text().toStdString(), "&Zvuky...");
   EXPECT_EQ(w.Startsubmenu->shortcut(), QKeySequence("Ctrl+S"));
   EXPECT_EQ(ScreenText(), std::vector<std::string>(24, ""));
-  EXPECT_EQ(ReadFile(shell::SettingsFile().path()), "[voice]\nvoiceallowed=1\n");
+  EXPECT_EQ(ReadFile(shell::SettingsFile().path()), "[environment]\nlanguage=1000\n[voice]\nvoiceallowed=1\n");
   EXPECT_TRUE(runtime::Machine().SoundsEnabled);
   EXPECT_FALSE(w.usesapi5submenu->isChecked());
   EXPECT_FALSE(w.braillekeyboarditem->isChecked());
   EXPECT_TRUE(w.Voicesubmenu->isEnabled());
   EXPECT_EQ(keyboard::Tables().CharCount, 1) << "the Braille table was read";
   EXPECT_EQ(keyboard::Tables().EchoTable[0].text, "a") << "the echo table was read";
+}
+
+// An English desktop (LANG=en_US.UTF-8, no LANGUAGE) and no settings file: English captions and an
+// English title said, and the language kept in the new file.
+TEST_F(MainWindow, FirstStartOnAnEnglishDesktopCaptionsAndSpeaksEnglish) {
+  const std::string czech_desktop = qEnvironmentVariable("LANGUAGE").toStdString();
+  unsetenv("LANGUAGE");
+  setenv("LANG", "en_US.UTF-8", 1);
+  shell::TForm1& w = Start();
+  setenv("LANGUAGE", czech_desktop.c_str(), 1);
+  setenv("LANG", "C.UTF-8", 1);
+  EXPECT_EQ(w.windowTitle().toStdString(), "lunira - Lunira Basic Interpreter");
+  EXPECT_EQ(w.settingsmenu->title().toStdString(), "&Settings");
+  EXPECT_EQ(ReadFile(shell::SettingsFile().path()), "[environment]\nlanguage=2000\n[voice]\nvoiceallowed=1\n");
+  // With the keys, the window says its title, in English.
+  w.activateWindow();
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    return std::find(log.begin(), log.end(), "TextData(lunira - Lunira Basic Interpreter)") != log.end();
+  })) << testing::PrintToString(log);
+}
+
+// The window says where the user is when it gets the keys back from another application: its title
+// and the row the cursor is on.
+TEST_F(MainWindow, BackFromAnotherApplicationTheWindowSaysItsTitleAndTheCursorsRow) {
+  shell::TForm1& w = Start();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  runtime::Machine().screenLines[3] = "chce\xB9 pravidl\xE1?";
+  runtime::Machine().ScreenCursor.SetRow(3);
+  log.clear();
+  speech::NoteKeysLeftTheApplication();
+  QEvent away(QEvent::WindowDeactivate);
+  QApplication::sendEvent(&w, &away);
+  QEvent back(QEvent::WindowActivate);
+  QApplication::sendEvent(&w, &back);
+  const std::string expected = "TextData(" + platform::FromQString(w.windowTitle()) + ". chce\xB9 pravidl\xE1?)";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return std::find(log.begin(), log.end(), expected) != log.end(); }))
+      << testing::PrintToString(log);
 }
 
 // The window shows between the two halves: the first must not wait for the sound device, an engine

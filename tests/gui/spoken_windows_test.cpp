@@ -341,6 +341,34 @@ TEST_F(Spoken, AKeyWhileAWindowSaysItselfCutsTheRestAndTheControlReachedIsSaid) 
   EXPECT_EQ(QApplication::focusWidget(), button);
 }
 
+// Back from another application, the window with the keys says its opening again, once; getting them
+// back from a window of ours (a box closed) says nothing.
+TEST_F(Spoken, AWindowThatGetsTheKeysBackFromAnotherApplicationSaysItselfOnceMore) {
+  QDialog dialog;
+  auto owned = std::make_unique<RecordingRules>();
+  RecordingRules& rules = *owned;
+  new speech::SpokenWindow(dialog, std::move(owned));
+  dialog.show();
+  dialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rules.said.size() == 2; }));
+  const auto activate = [&dialog] {
+    QEvent away(QEvent::WindowDeactivate);
+    QApplication::sendEvent(&dialog, &away);
+    QEvent back(QEvent::WindowActivate);
+    QApplication::sendEvent(&dialog, &back);
+  };
+  activate();  // from a window of ours
+  LetPendingStepsRun();
+  EXPECT_EQ(rules.said.size(), 2u);
+  speech::NoteKeysLeftTheApplication();
+  activate();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rules.said.size() == 4; }));
+  EXPECT_EQ(rules.said, (std::vector<std::string>{"first", "second", "first", "second"}));
+  activate();
+  LetPendingStepsRun();
+  EXPECT_EQ(rules.said.size(), 4u) << "once";
+}
+
 TEST_F(Spoken, AWindowSaysNothingWhileSpeechIsOff) {
   OpenBothVoices();
   speech::State().VoiceAllowed = false;

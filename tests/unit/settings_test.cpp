@@ -6,7 +6,9 @@
 
 #include <array>
 #include <climits>
+#include <cstdlib>
 #include <functional>
+#include <map>
 
 #include "keyboard/keyboard_state.h"
 #include "platform/cp1250.h"
@@ -94,8 +96,9 @@ TEST(SettingsPath, ExtensionOfTheFileNameBecomesIni) {
 
 // Whether espeak-ng can start is a fact of one start, not the user's choice: the first start writes
 // the voice on, so that a later start, with the engine back, speaks.
-TEST_F(Settings, FirstStartWritesOnlyVoiceAllowedAndTheVoiceOn) {
+TEST_F(Settings, FirstStartWritesOnlyVoiceAllowedAndTheDesktopsLanguageAndTheVoiceOn) {
   {
+    setenv("LANGUAGE", "cs", 1);
     std::filesystem::remove(shell::SettingsFile().path());
     shell::SettingsMenuChecks checks;
     shell::ReadLanguage();
@@ -106,7 +109,8 @@ TEST_F(Settings, FirstStartWritesOnlyVoiceAllowedAndTheVoiceOn) {
     EXPECT_EQ(runtime::Machine().SoundVolume, 0);
     EXPECT_FALSE(keyboard::Keys().BrailleKeyboard);
     EXPECT_FALSE(checks.useSapi5);
-    EXPECT_EQ(File(), "[voice]\nvoiceallowed=1\n");
+    EXPECT_EQ(File(), "[environment]\nlanguage=1000\n[voice]\nvoiceallowed=1\n");
+    unsetenv("LANGUAGE");
   }
 }
 
@@ -202,6 +206,55 @@ TEST_F(Settings, NumbersAreKeptWithinTheirRangesWhenRead) {
     }
     EXPECT_EQ(File(), row.file) << "the file is left as it is";
   }
+}
+
+TEST(DesktopLanguage, FollowsTheVariablesAsGettextDoes) {
+  struct Row {
+    std::map<std::string, std::string> environment;
+    int language;
+  };
+  const Row rows[] = {
+      {{}, resources::kEnglish},
+      {{{"LANG", "cs_CZ.UTF-8"}}, resources::kCzech},
+      {{{"LANG", "sk_SK.UTF-8"}}, resources::kSlovak},
+      {{{"LANG", "en_US.UTF-8"}}, resources::kEnglish},
+      {{{"LANG", "de_DE.UTF-8"}}, resources::kEnglish},
+      {{{"LANG", "C.UTF-8"}}, resources::kEnglish},
+      {{{"LANG", "csb_PL.UTF-8"}}, resources::kEnglish},  // Kashubian, not Czech
+      {{{"LANG", "cs"}}, resources::kCzech},
+      {{{"LANGUAGE", "sk:cs"}, {"LANG", "en_US.UTF-8"}}, resources::kSlovak},
+      {{{"LANGUAGE", ""}, {"LANG", "cs_CZ.UTF-8"}}, resources::kCzech},
+      {{{"LC_ALL", "sk_SK.UTF-8"}, {"LC_MESSAGES", "cs_CZ.UTF-8"}, {"LANG", "en_US.UTF-8"}}, resources::kSlovak},
+      {{{"LC_MESSAGES", "cs_CZ.UTF-8"}, {"LANG", "en_US.UTF-8"}}, resources::kCzech},
+  };
+  for (const Row& row : rows) {
+    std::string shown;
+    for (const auto& [name, value] : row.environment) shown += name + "=" + value + " ";
+    SCOPED_TRACE(shown);
+    const auto variable = [&row](const char* name) -> const char* {
+      const auto found = row.environment.find(name);
+      return found == row.environment.end() ? nullptr : found->second.c_str();
+    };
+    EXPECT_EQ(shell::LanguageOfDesktop(variable), row.language);
+  }
+}
+
+TEST_F(Settings, AFirstStartSpeaksTheDesktopsLanguageAndKeepsItAndAnExistingFileKeepsItsOwn) {
+  setenv("LANGUAGE", "sk", 1);
+  shell::SettingsMenuChecks checks;
+  ReadEverything(checks);
+  EXPECT_EQ(resources::LanguageBase, resources::kSlovak);
+  EXPECT_NE(File().find("language=3000"), std::string::npos) << File();
+  // The next start reads the file, whatever the desktop says now.
+  setenv("LANGUAGE", "cs", 1);
+  ReadEverything(checks);
+  EXPECT_EQ(resources::LanguageBase, resources::kSlovak);
+  // A file of an earlier version, without the language, keeps its Czech.
+  WriteFile(shell::SettingsFile().path(), "[sounds]\nsndvolume=0\n");
+  setenv("LANGUAGE", "en", 1);
+  ReadEverything(checks);
+  EXPECT_EQ(resources::LanguageBase, resources::kCzech);
+  unsetenv("LANGUAGE");
 }
 
 TEST_F(Settings, TheEnvironmentDialogReadsAMissingLanguageQuietly) {
