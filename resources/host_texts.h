@@ -31,6 +31,20 @@ enum class HostTextId {
   NoSoundOutput,          // %1 the sound library's reason
   EspeakCannotStart,      // %1 espeak-ng's reason
   SoundIsBack,            // the sound server went away and the output found it again
+  // What F1 says in each window: its keys.
+  KeysOfMainWindow,
+  KeysOfGame,             // added in the main window while a game runs
+  KeysOfInputLine,
+  KeysOfReview,
+  KeysOfSounds,
+  KeysOfVoice,
+  KeysOfEnvironment,
+  KeysOfAbout,
+  KeysOfAnyWindow,        // a window without keys of its own
+  ScreenReaderHint,       // how to give this window to the program's voice beside a screen reader
+  KeysItem,               // the Help menu's items, with their access letters
+  GuideItem,
+  NoGuide,                // %1 where the guide was looked for
 };
 
 std::string HostText(HostTextId text);

@@ -6,6 +6,8 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QWindow>
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -14,6 +16,7 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QTextCursor>
+#include <QUrl>
 
 #include <algorithm>
 #include <memory>
@@ -36,6 +39,7 @@
 #include "runtime/print.h"
 #include "runtime/screen.h"
 #include "runtime/tones.h"
+#include "shell/screen_reader.h"
 #include "shell/settings.h"
 #include "speech/speech_layer.h"
 #include "speech/spoken_window.h"
@@ -51,10 +55,33 @@ class MainWindowVoice final : public speech::WindowRules {
     const auto row = static_cast<std::size_t>(machine.ScreenCursor.GetRow());
     std::string text = platform::FromQString(window.windowTitle());
     if (row < machine.screenLines.size() && !machine.screenLines[row].empty()) text += ". " + machine.screenLines[row];
+    // Beside a screen reader, once: how to hear one voice, the program's. Said at the first start
+    // after one is seen; F1 says it again.
+    if (!m_hintLooked) {
+      m_hintLooked = true;
+      m_screenReader = ScreenReaderListens();
+      if (m_screenReader && !ReadScreenReaderHintSaid()) {
+        text += ". " + resources::HostText(resources::HostTextId::ScreenReaderHint);
+        WriteScreenReaderHintSaid();
+      }
+    }
     return {text};
   }
   bool saysFocus(const QWidget&, int) override { return false; }
   bool keysCutSpeech() const override { return false; }
+  std::string keys(const QWidget& window) override {
+    std::string text = resources::HostText(resources::HostTextId::KeysOfMainWindow);
+    // A locked Start is a game running: its keys too.
+    if (!static_cast<const TForm1&>(window).Startsubmenu->isEnabled()) {
+      text += " " + resources::HostText(resources::HostTextId::KeysOfGame);
+    }
+    if (m_screenReader || ScreenReaderListens()) text += " " + resources::HostText(resources::HostTextId::ScreenReaderHint);
+    return text;
+  }
+
+ private:
+  bool m_hintLooked = false;
+  bool m_screenReader = false;
 };
 
 }  // namespace
@@ -130,6 +157,8 @@ TForm1::TForm1(const QString& executable_file_name, platform::HeldKeys& held, Li
   environmentsubmenu = settingsmenu->addAction(QString(), platform::Guarded(OneAtATime(&environmentsubmenu, [this] { environmentsubmenuClick(); })));
   environmentsubmenu->setShortcut(QKeySequence("Ctrl+E"));
   helpmenu = menuBar()->addMenu(QString());
+  keysitem = helpmenu->addAction(QString(), platform::Guarded([this] { keysitemClick(); }));
+  guideitem = helpmenu->addAction(QString(), platform::Guarded([this] { guideitemClick(); }));
   aboutsubmenu = helpmenu->addAction(QString(), platform::Guarded(OneAtATime(&aboutsubmenu, [this] { aboutsubmenuClick(); })));
   speech::GiveVoiceToMenus(*menuBar());
   // When it first gets the keys and whenever it gets them back from another application, the window
@@ -175,6 +204,8 @@ void TForm1::captionFromLanguage() {
   braillekeyboarditem->setText(Caption(TextId::BrailleKeyboardCommand));
   helpmenu->setTitle(Caption(TextId::HelpMenu));
   aboutsubmenu->setText(Caption(TextId::AboutCommand));
+  keysitem->setText(platform::ToQString(resources::HostText(resources::HostTextId::KeysItem)));
+  guideitem->setText(platform::ToQString(resources::HostText(resources::HostTextId::GuideItem)));
   printmemo->setAccessibleName(windowTitle());
 }
 
@@ -302,6 +333,22 @@ void TForm1::soundssubmenuClick() { showDialog(m_dialogs.sounds); }
 void TForm1::VoicesubmenuClick() { showDialog(m_dialogs.voice); }
 void TForm1::environmentsubmenuClick() { showDialog(m_dialogs.environment); }
 void TForm1::aboutsubmenuClick() { showDialog(m_dialogs.about); }
+
+void TForm1::keysitemClick() {
+  MainWindowVoice voice;
+  speech::SpeakOver(voice.keys(*this));
+}
+
+void TForm1::guideitemClick() {
+  // Installed with the documentation; in the source tree, where it is written.
+  const QString folder = QCoreApplication::applicationDirPath();
+  const QString places[] = {folder + "/../share/doc/lunira/guide.html", folder + "/../../docs/guide.html",
+                            folder + "/../docs/guide.html"};
+  for (const QString& place : places) {
+    if (QFileInfo::exists(place) && QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(place).canonicalFilePath()))) return;
+  }
+  platform::TheAlerts().showError(resources::HostText(resources::HostTextId::NoGuide, platform::FromQString(places[0])));
+}
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   const auto type = event->type();

@@ -46,6 +46,9 @@ class TForm1 final : public QMainWindow {  // prescribed name
   void VoicesubmenuClick();
   void environmentsubmenuClick();
   void aboutsubmenuClick();
+  // The Help menu's own: the window's keys said (as F1), the guide opened in the desktop's browser.
+  void keysitemClick();
+  void guideitemClick();
 
   // Shows the screen lines as they stand now.
   void refreshScreen();
@@ -68,6 +71,8 @@ class TForm1 final : public QMainWindow {  // prescribed name
   QAction* usesapi5submenu;
   QAction* environmentsubmenu;
   QAction* aboutsubmenu;
+  QAction* keysitem;
+  QAction* guideitem;
   platform::QtUiTimer Timer;
 
  protected:

@@ -135,6 +135,10 @@ int ReadSoundAheadMs(int default_ms) {
   return static_cast<int>(SettingsFile().readInteger(kSounds, "aheadms", default_ms));
 }
 
+bool ReadScreenReaderHintSaid() { return SettingsFile().readBool(kEnvironment, "screenreaderhint", false); }
+
+void WriteScreenReaderHintSaid() { SettingsFile().writeBool(kEnvironment, "screenreaderhint", true); }
+
 void WriteLanguage() { SettingsFile().writeInteger(kEnvironment, "language", resources::LanguageBase); }
 
 void LoadSettings(SettingsMenuChecks& checks) {

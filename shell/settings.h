@@ -51,6 +51,9 @@ void ReadVoiceAllowed();
 // How many milliseconds of sound the output keeps queued in the sound server ([sounds] aheadms; only
 // read, never written: the default suits every desktop measured).
 int ReadSoundAheadMs(int default_ms);
+// Whether the hint for screen reader users has been said at a start ([environment] screenreaderhint).
+bool ReadScreenReaderHintSaid();
+void WriteScreenReaderHintSaid();
 
 // The voice group, as the voice settings window saves and loads it.
 using speech::SavedVoice;

@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,8 @@
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QTimer>
+
+#include <utility>
 
 #include "platform/qt/guard.h"
 #include "platform/qt/qt_services.h"
@@ -100,6 +103,20 @@ void WindowRules::say(std::string_view text) { SpeakOver(text); }
 
 bool WindowRules::keysCutSpeech() const { return true; }
 
+std::string WindowRules::keys(const QWidget& window) {
+  using resources::HostTextId;
+  static const std::pair<const char*, HostTextId> kWindows[] = {
+      {"TForm1", HostTextId::KeysOfMainWindow}, {"TForm2", HostTextId::KeysOfInputLine},
+      {"TForm3", HostTextId::KeysOfEnvironment}, {"TForm4", HostTextId::KeysOfVoice},
+      {"TForm5", HostTextId::KeysOfSounds},      {"TForm6", HostTextId::KeysOfReview},
+      {"TAboutbox", HostTextId::KeysOfAbout},
+  };
+  for (const auto& [name, text] : kWindows) {
+    if (window.objectName() == QLatin1String(name)) return resources::HostText(text);
+  }
+  return resources::HostText(HostTextId::KeysOfAnyWindow);
+}
+
 namespace {
 // UI thread only.
 unsigned g_departures = 0;
@@ -155,6 +172,11 @@ bool SpokenWindow::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyPress:
       ++m_keysPressed;
       if (m_pending == Pending::Opening) m_openingCut = true;
+      if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 && m_window) {
+        // The window's keys, over whatever was being said; F1 does nothing else here.
+        m_rules->say(m_rules->keys(*m_window));
+        return true;
+      }
       if (m_rules->keysCutSpeech()) StopEverySpeech();
       break;
     default:

@@ -47,6 +47,9 @@ class WindowRules {
   // Whether a key pressed in the window cuts speech before the window acts on it; a window whose keys
   // have speech rules of their own cuts it itself. Default: yes.
   virtual bool keysCutSpeech() const;
+  // What F1 says in the window: its keys, in the language in force. Default: the keys the host texts
+  // give for the window's object name, or those of any window.
+  virtual std::string keys(const QWidget& window);
 };
 
 class SpokenWindow final : public QObject {

@@ -24,7 +24,8 @@ cmake --install "$build" --prefix "$prefix" >"$out/install.log"
 id=org.lunirahost.Lunira
 for file in bin/lunira share/lunira/sounds.dat share/lunira/czech.ebt share/lunira/czech.eky \
             share/lunira/english.eky share/lunira/slovak.eky share/applications/$id.desktop \
-            share/icons/hicolor/scalable/apps/$id.svg share/metainfo/$id.metainfo.xml share/man/man1/lunira.1; do
+            share/icons/hicolor/scalable/apps/$id.svg share/metainfo/$id.metainfo.xml share/man/man1/lunira.1 \
+            share/doc/lunira/guide.html; do
   [ -f "$prefix/$file" ] || fail "the installation lacks $file"
 done
 desktop-file-validate "$prefix/share/applications/$id.desktop" >"$out/desktop-file.log" 2>&1 ||

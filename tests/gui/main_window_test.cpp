@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "keyboard/keyboard_state.h"
 #include "keyboard/main_keys.h"
@@ -21,11 +22,13 @@
 #include "platform/cp1250.h"
 #include "platform/qt/qt_services.h"
 #include "platform/services.h"
+#include "resources/host_texts.h"
 #include "resources/language_texts.h"
 #include "runtime/machine.h"
 #include "runtime/screen.h"
 #include "runtime/tones.h"
 #include "shell/main_window.h"
+#include "shell/screen_reader.h"
 #include "shell/settings.h"
 #include "shell/start_up.h"
 #include "speech/speech_layer.h"
@@ -68,6 +71,7 @@ class MainWindow : public ::testing::Test {
     WriteFile("czech.eky", "97=a\n");
   }
   void TearDown() override {
+    shell::InstallScreenReaderProbe(nullptr);
     startUp.reset();
     window.reset();
     speech::ResetSpeechState();
@@ -164,9 +168,56 @@ TEST_F(MainWindow, FirstStartOnAnEnglishDesktopCaptionsAndSpeaksEnglish) {
   EXPECT_EQ(ReadFile(shell::SettingsFile().path()), "[environment]\nlanguage=2000\n[voice]\nvoiceallowed=1\n");
   // With the keys, the window says its title, in English.
   w.activateWindow();
+  // (Beside a screen reader the hint follows in the same text.)
   EXPECT_TRUE(QTest::qWaitFor([&] {
-    return std::find(log.begin(), log.end(), "TextData(lunira - Lunira Basic Interpreter)") != log.end();
+    return std::any_of(log.begin(), log.end(), [](const std::string& call) {
+      return call.rfind("TextData(lunira - Lunira Basic Interpreter", 0) == 0;
+    });
   })) << testing::PrintToString(log);
+}
+
+// F1 in the main window says its keys, and while a game runs the game's too.
+TEST_F(MainWindow, F1SaysTheWindowsKeysAndTheGamesWhileOneRuns) {
+  shell::TForm1& w = Start();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  const std::string keys = "TextData(" + resources::HostText(resources::HostTextId::KeysOfMainWindow) + ")";
+  const std::string game = resources::HostText(resources::HostTextId::KeysOfGame);
+  log.clear();
+  QTest::keyClick(w.printmemo, Qt::Key_F1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !log.empty() && log.back().rfind("TextData(", 0) == 0; }));
+  EXPECT_EQ(log.back().rfind(keys.substr(0, keys.size() - 1), 0), 0u) << log.back();
+  w.Startsubmenu->setEnabled(false);  // as while a game runs
+  log.clear();
+  QTest::keyClick(w.printmemo, Qt::Key_F1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !log.empty() && log.back().rfind("TextData(", 0) == 0; }));
+  EXPECT_NE(log.back().find(game), std::string::npos) << log.back();
+  EXPECT_TRUE(runtime::Machine().KeyBuffer.empty()) << "F1 is no key of the game";
+}
+
+// Beside a screen reader, the first start says how to hear the program's voice alone, once for good;
+// F1 says it again.
+TEST_F(MainWindow, BesideAScreenReaderTheHintIsSaidOnceAndF1SaysItAgain) {
+  shell::InstallScreenReaderProbe([] { return true; });
+  const std::string hint = resources::HostText(resources::HostTextId::ScreenReaderHint);
+  const auto said_with_hint = [&] {
+    return std::count_if(log.begin(), log.end(), [&](const std::string& c) { return c.find(hint) != std::string::npos; });
+  };
+  shell::TForm1& w = Start();
+  w.activateWindow();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return said_with_hint() == 1; })) << testing::PrintToString(log);
+  EXPECT_NE(ReadFile(shell::SettingsFile().path()).find("screenreaderhint=1"), std::string::npos);
+  // The next start: not again.
+  log.clear();
+  shell::TForm1& again = Start();
+  again.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&again));
+  // The opening is one text: said without the hint.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !log.empty(); }));
+  EXPECT_EQ(said_with_hint(), 0) << testing::PrintToString(log);
+  QTest::keyClick(again.printmemo, Qt::Key_F1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return said_with_hint() == 1; })) << testing::PrintToString(log);
+  shell::InstallScreenReaderProbe(nullptr);
 }
 
 // The window says where the user is when it gets the keys back from another application: its title

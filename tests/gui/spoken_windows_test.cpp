@@ -19,6 +19,7 @@
 
 #include "platform/qt/qt_services.h"
 #include "platform/services.h"
+#include "platform/cp1250.h"
 #include "resources/host_texts.h"
 #include "resources/language_texts.h"
 #include "runtime/machine.h"
@@ -383,6 +384,46 @@ TEST_F(Spoken, AWindowSaysNothingWhileSpeechIsOff) {
   log.clear();
   about.exec();
   EXPECT_EQ(Said(), std::vector<std::string>{});
+}
+
+// F1 says a window's keys in the language in force, and does nothing else there.
+TEST_F(Spoken, F1SaysTheWindowsKeys) {
+  OpenBothVoices();
+  struct Row {
+    int language;
+    const char* said;
+  } rows[] = {{resources::kCzech, "Enter nebo Escape okno zavře."},
+              {resources::kEnglish, "Enter or Escape closes the window."},
+              {resources::kSlovak, "Enter alebo Escape okno zavrie."}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.language);
+    resources::LanguageBase = row.language;
+    shell::TAboutbox about;
+    std::string said;
+    bool still_open = false;
+    QTimer::singleShot(0, &about, [&] {
+      about.activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(&about));
+      SaidAfter(0);  // the opening
+      const std::size_t before = Said().size();
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &about, Qt::Key_F1);
+      said = SaidAfter(before);
+      still_open = about.isVisible();
+      about.accept();
+    });
+    about.exec();
+    EXPECT_EQ(said, platform::Utf8ToCp1250(row.said));
+    EXPECT_TRUE(still_open) << "F1 closed the box";
+  }
+  // A window without keys of its own says those of any window.
+  QDialog plain;
+  new speech::SpokenWindow(plain);
+  plain.show();
+  plain.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&plain));
+  const std::size_t before = Said().size();
+  QTest::keyClick(&plain, Qt::Key_F1);
+  EXPECT_EQ(SaidAfter(before), resources::HostText(resources::HostTextId::KeysOfAnyWindow));
 }
 
 TEST_F(Spoken, TheAboutBoxReadsItsTextsAndAMenuSaysItsTitleAndTheItemReached) {
