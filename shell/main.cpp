@@ -23,6 +23,7 @@
 #include "platform/cp1250.h"
 #include "platform/errors.h"
 #include "platform/file_places.h"
+#include "platform/qt/hidden_windows.h"
 #include "platform/qt/qt_keys.h"
 #include "platform/qt/qt_services.h"
 #include "platform/qt/qt_ui_timer.h"
@@ -122,6 +123,8 @@ int main(int argc, char** argv) {
     return line.action == shell::CommandLine::Action::Answer ? 0 : 2;
   }
   app.setStyle(new KeepAltForTheHandlers(QStyleFactory::create("Fusion")));
+  // A hidden window (the voice window, filled at start-up) sends a screen reader no focus.
+  platform::QuietHiddenWindows();
   // The window's application id is its desktop entry's (and the metainfo's): a launcher, a dock or
   // a software centre matches the running window to it (X11 WM_CLASS "lunira", as StartupWMClass says).
   QGuiApplication::setDesktopFileName(QStringLiteral("org.lunirahost.Lunira"));

@@ -19,11 +19,17 @@ start_display
 # The accessibility bus comes up before the program, which registers on it at start.
 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null ||
   fail "no accessibility bus on the session bus"
-launch QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 SDL_AUDIODRIVER=dummy
+# What a screen reader hears of focus and selection, from the start on: no hidden window may send any.
+/usr/bin/python3 "$(dirname "$0")/accessible_events.py" lunira "$out/events.txt" 2>"$out/events.log" &
+watch=$!
+for _ in $(seq 1 100); do grep -q '^listening' "$out/events.txt" 2>/dev/null && break; sleep 0.05; done
+grep -q '^listening' "$out/events.txt" 2>/dev/null || fail "the event recorder did not start: $(cat "$out/events.log")"
+launch QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 SDL_AUDIODRIVER=dummy LUNIRA_REPORT_READY=1
 
 wid=$(find_window '^lunira - ' 100)
 [ -n "$wid" ] || fail "no main window"
 xdotool windowfocus --sync "$wid"
+wait_for_ready
 
 # Checks the window named like `pattern` (it may take a moment to appear on the bus).
 check_window() {
@@ -37,6 +43,13 @@ check_window() {
 }
 
 check_window '^lunira - ' main.txt
+# The start-up is over and the main window has been read: by now every window but the main one is hidden.
+kill "$watch" 2>/dev/null || true
+wait "$watch" 2>/dev/null || true
+watch=""
+if grep -v '^listening' "$out/events.txt" | grep -v '|lunira - ' >"$out/stray-events.txt"; then
+  fail "events from windows that are not open: $(head -3 "$out/stray-events.txt" | tr '\n' ';')"
+fi
 grep -q '^ *menu item|' "$out/main.txt" || fail "no menu items in the main window's tree"
 for window in 'ctrl+d:Nastavení zvuků' 'ctrl+e:Nastavení prostředí' 'ctrl+h:Nastavení hlasu'; do
   key=${window%%:*}
