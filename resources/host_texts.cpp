@@ -145,6 +145,7 @@ constexpr HostTextRow kHostTexts[] = {
      "Ctrl+Alt+Shift+Q. F1 to povie znova."},
     {HostTextId::KeysItem, "&Klávesy\tF1", "&Keys\tF1", "&Klávesy\tF1"},
     {HostTextId::GuideItem, "&Průvodce", "&Guide", "Sprievo&dca"},
+    {HostTextId::LanguageWord, "jazyk", "language", "jazyk"},
     {HostTextId::NoGuide, "Průvodce nelze otevřít: %1", "The guide cannot be opened: %1",
      "Sprievodcu nemožno otvoriť: %1"},
 };

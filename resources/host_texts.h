@@ -45,6 +45,7 @@ enum class HostTextId {
   KeysItem,               // the Help menu's items, with their access letters
   GuideItem,
   NoGuide,                // %1 where the guide was looked for
+  LanguageWord,           // said after the environment item's caption: what it chooses
 };
 
 std::string HostText(HostTextId text);

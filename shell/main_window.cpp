@@ -200,6 +200,9 @@ void TForm1::captionFromLanguage() {
   Voicesubmenu->setText(Caption(TextId::VoiceCommand, true));
   usesapi5submenu->setText(Caption(TextId::UseSapi5Command));
   environmentsubmenu->setText(Caption(TextId::EnvironmentCommand, true));
+  // Heard with the word for what it chooses, which its caption does not say.
+  environmentsubmenu->setProperty(speech::kSpokenAlso,
+                                  platform::ToQString(resources::HostText(resources::HostTextId::LanguageWord)));
   soundssubmenu->setText(Caption(TextId::SoundsCommand, true));
   braillekeyboarditem->setText(Caption(TextId::BrailleKeyboardCommand));
   helpmenu->setTitle(Caption(TextId::HelpMenu));

@@ -256,7 +256,8 @@ class MenuVoice final : public QObject {
     std::string text = m_titlePending ? platform::SpokenCaption(m_menu.title()) : std::string();
     m_titlePending = false;
     if (action && !action->isSeparator()) {
-      text = Joined({text, platform::SpokenCaption(action->text()),
+      // An item may say a word more than its caption shows (what the environment item holds).
+      text = Joined({text, platform::SpokenCaption(action->text()), Cp(action->property(kSpokenAlso).toString()),
                      action->isCheckable()
                          ? HostText(action->isChecked() ? HostTextId::Checked : HostTextId::NotChecked)
                          : std::string(),

@@ -81,8 +81,10 @@ class SpokenWindow final : public QObject {
   unsigned m_departuresSeen = 0;
 };
 
-// Every menu of the bar says its title as it opens and each item as the cursor reaches it.
+// Every menu of the bar says its title as it opens and each item as the cursor reaches it: its caption,
+// the text of its kSpokenAlso property (a QString) when it has one, its state and its shortcut.
 void GiveVoiceToMenus(QMenuBar& bar);
+inline constexpr const char* kSpokenAlso = "spokenAlso";
 
 // The keys went to another application (the composition root calls it as the application becomes
 // inactive): the window of ours that gets them back says its opening again, once, so the user hears

@@ -220,6 +220,25 @@ TEST_F(MainWindow, BesideAScreenReaderTheHintIsSaidOnceAndF1SaysItAgain) {
   shell::InstallScreenReaderProbe(nullptr);
 }
 
+// The environment item is heard with the word for what it chooses, in each language; its caption is
+// the system's.
+TEST_F(MainWindow, TheEnvironmentItemIsHeardWithTheWordLanguage) {
+  shell::TForm1& w = Start();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  EXPECT_EQ(w.environmentsubmenu->text().toStdString().find("jazyk"), std::string::npos);
+  log.clear();
+  w.settingsmenu->popup(w.mapToGlobal(QPoint(0, 0)));
+  w.settingsmenu->setActiveAction(w.environmentsubmenu);
+  const std::string caption = platform::SpokenCaption(w.environmentsubmenu->text());
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    return std::any_of(log.begin(), log.end(), [&](const std::string& call) {
+      return call.find(caption + " jazyk") != std::string::npos;
+    });
+  })) << testing::PrintToString(log);
+  w.settingsmenu->hide();
+}
+
 // The window says where the user is when it gets the keys back from another application: its title
 // and the row the cursor is on.
 TEST_F(MainWindow, BackFromAnotherApplicationTheWindowSaysItsTitleAndTheCursorsRow) {
