@@ -143,7 +143,7 @@ constexpr HostTextRow kHostTexts[] = {
      "Beží čítačka obrazovky. Aby bolo počuť len hlas programu, dajte toto okno programu: v Orke 43 vypnite "
      "v jej predvoľbách pre túto aplikáciu reč; v Orke 46 a novšej zapnite režim spánku klávesami "
      "Ctrl+Alt+Shift+Q. F1 to povie znova."},
-    {HostTextId::KeysItem, "&Klávesy\tF1", "&Keys\tF1", "&Klávesy\tF1"},
+    {HostTextId::KeysItem, "&Klávesy", "&Keys", "&Klávesy"},
     {HostTextId::GuideItem, "&Průvodce", "&Guide", "Sprievo&dca"},
     {HostTextId::LanguageWord, "jazyk", "language", "jazyk"},
     {HostTextId::NoGuide, "Průvodce nelze otevřít: %1", "The guide cannot be opened: %1",

@@ -158,6 +158,7 @@ TForm1::TForm1(const QString& executable_file_name, platform::HeldKeys& held, Li
   environmentsubmenu->setShortcut(QKeySequence("Ctrl+E"));
   helpmenu = menuBar()->addMenu(QString());
   keysitem = helpmenu->addAction(QString(), platform::Guarded([this] { keysitemClick(); }));
+  keysitem->setShortcut(QKeySequence(Qt::Key_F1));
   guideitem = helpmenu->addAction(QString(), platform::Guarded([this] { guideitemClick(); }));
   aboutsubmenu = helpmenu->addAction(QString(), platform::Guarded(OneAtATime(&aboutsubmenu, [this] { aboutsubmenuClick(); })));
   speech::GiveVoiceToMenus(*menuBar());
