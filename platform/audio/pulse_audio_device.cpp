@@ -86,7 +86,7 @@ std::unique_ptr<PulseAudioDevice> PulseAudioDevice::Open(int ahead_ms, ServerCha
       },
       &d);
   After(d.m_api, d.m_realTimeEvent, std::chrono::microseconds(0));
-  d.m_aheadFrames = ahead_ms;  // in milliseconds until the rate is known
+  d.m_aheadMs = ahead_ms;
   d.connect();
   if (d.m_failure.empty() && pa_threaded_mainloop_start(d.m_loop) < 0) d.m_failure = "PulseAudio: the main loop does not start";
   while (!d.m_ready && d.m_failure.empty()) pa_threaded_mainloop_wait(d.m_loop);
@@ -197,8 +197,7 @@ void PulseAudioDevice::onContextState() {
             // PipeWire's PulseAudio server (0.3.65, Debian 12) plays what it took out of the queue
             // before a write over it: a cut there came 56 ms after its key, a cut of speech 600 ms.
             if (!d.m_onPipeWireToo && info && info->server_name && std::string(info->server_name).find("PipeWire") != std::string::npos) {
-              d.m_failure = "PipeWire's PulseAudio server does not play a write over what is queued";
-              pa_threaded_mainloop_signal(d.m_loop, 0);
+              d.fail("PipeWire's PulseAudio server does not play a write over what is queued");
               return;
             }
             d.m_rate = info && pa_sample_spec_valid(&info->sample_spec) ? static_cast<int>(info->sample_spec.rate) : 48000;
@@ -220,12 +219,7 @@ void PulseAudioDevice::onContextState() {
       break;
     case PA_CONTEXT_FAILED:
     case PA_CONTEXT_TERMINATED:
-      if (!m_everReady) {
-        m_failure = ContextReason(m_context);
-        pa_threaded_mainloop_signal(m_loop, 0);
-      } else {
-        lose();
-      }
+      fail(ContextReason(m_context));
       break;
     default:
       break;
@@ -233,9 +227,8 @@ void PulseAudioDevice::onContextState() {
 }
 
 void PulseAudioDevice::makeMixer() {
-  const int ahead_ms = m_aheadFrames;
-  m_aheadFrames = m_rate * ahead_ms / 1000;
-  m_mixer = std::make_unique<Mixer>(m_rate, 0, m_rate * (ahead_ms + kSpareHistoryMs) / 1000, kAnchorMarginMs);
+  m_aheadFrames = m_rate * m_aheadMs / 1000;
+  m_mixer = std::make_unique<Mixer>(m_rate, 0, m_rate * (m_aheadMs + kSpareHistoryMs) / 1000, kAnchorMarginMs);
   m_mixer->setOnUse([this] { wake(); });
   m_mixer->speech().setOnUse([this] { wake(); });
   m_buffer.resize(static_cast<std::size_t>(m_rate) / 4);
@@ -249,10 +242,7 @@ void PulseAudioDevice::openStream() {
   m_stream = pa_stream_new_with_proplist(m_context, "Lunira", &spec, nullptr, props);
   pa_proplist_free(props);
   if (!m_stream) {
-    if (!m_everReady) {
-      m_failure = ContextReason(m_context);
-      pa_threaded_mainloop_signal(m_loop, 0);
-    }
+    fail(ContextReason(m_context));
     return;
   }
   pa_stream_set_state_callback(
@@ -273,10 +263,7 @@ void PulseAudioDevice::openStream() {
   attr.fragsize = static_cast<std::uint32_t>(-1);
   const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
                                                     PA_STREAM_ADJUST_LATENCY);
-  if (pa_stream_connect_playback(m_stream, nullptr, &attr, flags, nullptr, nullptr) < 0 && !m_everReady) {
-    m_failure = ContextReason(m_context);
-    pa_threaded_mainloop_signal(m_loop, 0);
-  }
+  if (pa_stream_connect_playback(m_stream, nullptr, &attr, flags, nullptr, nullptr) < 0) fail(ContextReason(m_context));
 }
 
 void PulseAudioDevice::onStreamState() {
@@ -303,16 +290,22 @@ void PulseAudioDevice::onStreamState() {
     }
     case PA_STREAM_FAILED:
     case PA_STREAM_TERMINATED:
-      if (!m_everReady) {
-        m_failure = ContextReason(m_context);
-        pa_threaded_mainloop_signal(m_loop, 0);
-      } else {
-        lose();
-      }
+      fail(ContextReason(m_context));
       break;
     default:
       break;
   }
+}
+
+void PulseAudioDevice::fail(const std::string& reason) {
+  if (!m_everReady) {
+    // Open is waiting: it throws with the reason.
+    m_failure = reason;
+    pa_threaded_mainloop_signal(m_loop, 0);
+    return;
+  }
+  // Later (a reconnect whose stream cannot be made included): let go and look for the server again.
+  lose();
 }
 
 void PulseAudioDevice::lose() {

@@ -77,6 +77,8 @@ class PulseAudioDevice final : public AudioDevice {
 
   // ---- the loop's thread (or under its lock) ----
   void connect();
+  // Before the first stream played, Open's failure; after, a loss of the server.
+  void fail(const std::string& reason);
   void lose();
   void buryDead();
   void onContextState();
@@ -96,7 +98,8 @@ class PulseAudioDevice final : public AudioDevice {
 
   std::unique_ptr<Mixer> m_mixer;
   int m_rate = 0;
-  int m_aheadFrames = 0;
+  int m_aheadMs = 0;
+  int m_aheadFrames = 0;  // known once the rate is
   ServerChange m_onChange;
 
   pa_threaded_mainloop* m_loop = nullptr;

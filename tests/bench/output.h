@@ -24,9 +24,7 @@ class Output {
     if (WantsSdl()) {
       m_sdl = platform::SdlAudioDevice::Open(sdl_frames);
     } else {
-      m_pulse = platform::PulseAudioDevice::Open(std::getenv("LUNIRA_SOUND_AHEAD_MS") ? std::atoi(std::getenv("LUNIRA_SOUND_AHEAD_MS"))
-                                                                                      : platform::PulseAudioDevice::kDefaultAheadMs,
-                                                 {}, /*on_pipewire_too=*/true);
+      m_pulse = platform::PulseAudioDevice::Open(AheadMs(), {}, /*on_pipewire_too=*/true);
     }
   }
   platform::AudioDevice& device() { return m_sdl ? static_cast<platform::AudioDevice&>(*m_sdl) : *m_pulse; }
@@ -37,14 +35,17 @@ class Output {
              (m_sdl->realTime() ? "yes" : "no");
     }
     const auto facts = m_pulse->facts();
-    const char* ahead = std::getenv("LUNIRA_SOUND_AHEAD_MS");
-    return "PulseAudio's API, " + std::string(ahead ? ahead : std::to_string(platform::PulseAudioDevice::kDefaultAheadMs)) +
-           " ms ahead, real-time priority: " + (facts.realTime ? "yes" : "no") + ", rewrites so far: " +
+    return "PulseAudio's API, " + std::to_string(AheadMs()) + " ms ahead, real-time priority: " + (facts.realTime ? "yes" : "no") + ", rewrites so far: " +
            std::to_string(facts.rewrites);
   }
   unsigned sleeps() const { return m_sdl ? m_sdl->sleeps() : m_pulse->facts().sleeps; }
 
  private:
+  // LUNIRA_SOUND_AHEAD_MS, for trying another queue than the program's.
+  static int AheadMs() {
+    const char* ahead = std::getenv("LUNIRA_SOUND_AHEAD_MS");
+    return ahead ? std::atoi(ahead) : platform::PulseAudioDevice::kDefaultAheadMs;
+  }
   std::unique_ptr<platform::SdlAudioDevice> m_sdl;
   std::unique_ptr<platform::PulseAudioDevice> m_pulse;
 };

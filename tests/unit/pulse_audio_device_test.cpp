@@ -10,34 +10,17 @@
 #include <functional>
 #include <thread>
 
+#include "tests/unit/device_test_support.h"
+
 namespace {
 
 using namespace std::chrono_literals;
 using platform::PulseAudioDevice;
 
-// Waits (up to a generous bound, never asserting on time) until the condition holds.
-bool Eventually(const std::function<bool()>& condition, std::chrono::seconds bound = 20s) {
-  const auto give_up = std::chrono::steady_clock::now() + bound;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
-
-platform::WaveItem Period() {
-  platform::WaveItem item;
-  item.name = "snd13";
-  item.sampleRate = 28160;
-  item.looped = true;
-  item.samples.assign(64, 0.0f);
-  for (int i = 0; i < 32; ++i) item.samples[static_cast<std::size_t>(i)] = 0.5f;
-  platform::BuildBandLimitedTables(item);
-  return item;
-}
+using testing_support::Eventually;
 
 TEST(PulseDevice, CorksWhenQuietAndPlaysTheNextCommandAndSpeech) {
-  const platform::WaveItem tone = Period();
+  const platform::WaveItem tone = testing_support::TonePeriod();
   auto device = PulseAudioDevice::Open(PulseAudioDevice::kDefaultAheadMs, {}, /*on_pipewire_too=*/true);
   EXPECT_TRUE(device->facts().connected);
   ASSERT_TRUE(Eventually([&] { return device->facts().corked; }));
@@ -65,7 +48,7 @@ TEST(PulseDevice, CorksWhenQuietAndPlaysTheNextCommandAndSpeech) {
 }
 
 TEST(PulseDevice, AKeysCutIsWrittenOverWhatIsQueued) {
-  const platform::WaveItem tone = Period();
+  const platform::WaveItem tone = testing_support::TonePeriod();
   auto device = PulseAudioDevice::Open(PulseAudioDevice::kDefaultAheadMs, {}, /*on_pipewire_too=*/true);
   device->start(tone, 440.0 * 64, true, 0, std::chrono::steady_clock::now());
   // Playing, with the queue full.
@@ -80,10 +63,11 @@ TEST(PulseDevice, AKeysCutIsWrittenOverWhatIsQueued) {
 
 TEST(PulseDevice, AServerThatComesBackIsFoundAgainAndSaysSo) {
   const char* restart = std::getenv("LUNIRA_AUDIO_RESTART");
-  if (!restart) GTEST_SKIP() << "run under scripts/with-audio, which says how to restart the server";
+  // Every test here needs the server scripts/with-audio starts; it also says how to restart it.
+  ASSERT_NE(restart, nullptr) << "run under scripts/with-audio";
   std::atomic<int> lost{0}, back{0};
   // The item outlives the device, whose history may still render it, as the program's bank does.
-  const platform::WaveItem tone = Period();
+  const platform::WaveItem tone = testing_support::TonePeriod();
   auto device = PulseAudioDevice::Open(PulseAudioDevice::kDefaultAheadMs, [&](bool is_back) { ++(is_back ? back : lost); }, true);
   device->start(tone, 440.0 * 64, true, 0, std::chrono::steady_clock::now());
   ASSERT_EQ(std::system(restart), 0) << restart;
@@ -104,7 +88,7 @@ TEST(PulseDevice, AServerThatComesBackIsFoundAgainAndSaysSo) {
 // Where the server's PulseAudio is PipeWire's, the program's own choice is SDL.
 TEST(PulseDevice, PipeWiresServerIsDeclinedUnlessAskedFor) {
   const char* server = std::getenv("LUNIRA_AUDIO_SERVER_KIND");
-  if (!server) GTEST_SKIP() << "run under scripts/with-audio, which says which server runs";
+  ASSERT_NE(server, nullptr) << "run under scripts/with-audio, which says which server runs";
   bool declined = false;
   try {
     PulseAudioDevice::Open();

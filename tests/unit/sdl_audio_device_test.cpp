@@ -11,31 +11,14 @@
 #include <functional>
 #include <thread>
 
+#include "tests/unit/device_test_support.h"
+
 namespace {
 
 using namespace std::chrono_literals;
 using platform::SdlAudioDevice;
 
-// Waits (up to a generous bound, never asserting on time) until the condition holds.
-bool Eventually(const std::function<bool()>& condition, std::chrono::seconds bound = 10s) {
-  const auto give_up = std::chrono::steady_clock::now() + bound;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
-
-platform::WaveItem Period() {
-  platform::WaveItem item;
-  item.name = "snd13";
-  item.sampleRate = 28160;
-  item.looped = true;
-  item.samples.assign(64, 0.0f);
-  for (int i = 0; i < 32; ++i) item.samples[static_cast<std::size_t>(i)] = 0.5f;
-  platform::BuildBandLimitedTables(item);
-  return item;
-}
+using testing_support::Eventually;
 
 // Whether the kernel lets a thread of this process take round-robin real-time scheduling.
 bool RealTimeAllowedHere() {
@@ -55,7 +38,7 @@ class SdlDevice : public testing::Test {
 };
 
 TEST_F(SdlDevice, SleepsWhenQuietAndWakesForACommandThatThenSounds) {
-  const platform::WaveItem tone = Period();
+  const platform::WaveItem tone = testing_support::TonePeriod();
   auto device = SdlAudioDevice::Open();
   EXPECT_TRUE(device->awake());
   ASSERT_TRUE(Eventually([&] { return !device->awake(); }));
@@ -83,7 +66,7 @@ TEST_F(SdlDevice, SleepsWhenQuietAndWakesForACommandThatThenSounds) {
 TEST_F(SdlDevice, TheRenderingThreadTakesARealTimePriorityExactlyWhereThatIsAllowed) {
   const bool allowed = RealTimeAllowedHere();
   // The item outlives the device that may still render it, as the program's bank does.
-  const platform::WaveItem tone = Period();
+  const platform::WaveItem tone = testing_support::TonePeriod();
   auto device = SdlAudioDevice::Open();
   const auto before = device->mixer().lastBusy();
   const platform::VoiceId voice = device->start(tone, 440.0 * 64, true, 0, std::chrono::steady_clock::now());
