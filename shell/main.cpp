@@ -111,8 +111,12 @@ int main(int argc, char** argv) {
   }
   // Before any thread starts: it sets the environment. PulseAudio's client library would take the
   // same variable for the stream of the device on its API, which asks for its own queue.
-  const bool sdl_output = qEnvironmentVariable("LUNIRA_SOUND_OUTPUT") == QStringLiteral("sdl");
-  const bool server_output = qEnvironmentVariable("LUNIRA_SOUND_OUTPUT") == QStringLiteral("server");
+  // On PipeWire the program plays through SDL (its PulseAudio server plays what it took before a write
+  // over it), unless LUNIRA_SOUND_OUTPUT=server asks for the server's way; =sdl asks for SDL anywhere.
+  const QString output_choice = qEnvironmentVariable("LUNIRA_SOUND_OUTPUT");
+  const bool server_output = output_choice == QStringLiteral("server");
+  const bool sdl_output =
+      output_choice == QStringLiteral("sdl") || (!server_output && platform::PulseAudioDevice::PipeWireRuns());
   if (sdl_output) platform::SdlAudioDevice::AskServerForLatency();
   platform::QtEventPump pump;
   shell::Application app(argc, argv, pump);
@@ -184,9 +188,7 @@ int main(int argc, char** argv) {
 
   // The sound device opens on a thread of its own, and espeak-ng starts loading its voices, once
   // the main window shows (see StartUp::load).
-  // The desktop's sound server through PulseAudio's API; SDL where none answers, on PipeWire (unless
-  // LUNIRA_SOUND_OUTPUT=server asks for the server's way there too), or where LUNIRA_SOUND_OUTPUT=sdl
-  // asks for it.
+  // The desktop's sound server through PulseAudio's API; SDL where none answers or where chosen above.
   const int ahead_ms = shell::ReadSoundAheadMs(platform::PulseAudioDevice::kDefaultAheadMs);
   shell::DeviceOpening device_opening([sdl_output, server_output, ahead_ms, &pump]() -> std::unique_ptr<platform::AudioDevice> {
     if (!sdl_output) {

@@ -2,10 +2,12 @@
 
 #include <pulse/pulseaudio.h>
 #include <sys/eventfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/audio/real_time.h"
 #include "platform/cp1250.h"
@@ -42,6 +44,15 @@ pa_time_event* NewTimer(pa_mainloop_api* api, pa_time_event_cb_t callback, void*
 std::string ContextReason(pa_context* context) { return Utf8ToCp1250(pa_strerror(pa_context_errno(context))); }
 
 }  // namespace
+
+bool PulseAudioDevice::PipeWireRuns() {
+  const char* remote = std::getenv("PIPEWIRE_REMOTE");
+  if (remote && *remote) return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (!runtime || !*runtime) return false;
+  struct stat socket {};
+  return ::stat((std::string(runtime) + "/pipewire-0").c_str(), &socket) == 0 && S_ISSOCK(socket.st_mode);
+}
 
 std::unique_ptr<PulseAudioDevice> PulseAudioDevice::Open(int ahead_ms, ServerChange on_change, bool on_pipewire_too) {
   std::unique_ptr<PulseAudioDevice> device(new PulseAudioDevice());

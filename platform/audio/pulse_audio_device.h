@@ -53,6 +53,11 @@ class PulseAudioDevice final : public AudioDevice {
   // cut would come late; the caller then tries SDL.
   static std::unique_ptr<PulseAudioDevice> Open(int ahead_ms = kDefaultAheadMs, ServerChange on_change = {},
                                                 bool on_pipewire_too = false);
+  // Whether the desktop's sound server is PipeWire, as far as its socket tells without connecting
+  // (PIPEWIRE_REMOTE, or $XDG_RUNTIME_DIR/pipewire-0): the program then chooses SDL before any
+  // thread starts, so that SDL's latency can still be asked for. Open's own look at the server's
+  // name stays the word that counts.
+  static bool PipeWireRuns();
   ~PulseAudioDevice() override;
   PulseAudioDevice(const PulseAudioDevice&) = delete;
   PulseAudioDevice& operator=(const PulseAudioDevice&) = delete;

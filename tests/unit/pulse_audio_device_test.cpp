@@ -3,14 +3,21 @@
 #include "platform/audio/pulse_audio_device.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
 #include "tests/unit/device_test_support.h"
+#include "tests/unit/test_support.h"
 
 namespace {
 
@@ -96,6 +103,31 @@ TEST(PulseDevice, PipeWiresServerIsDeclinedUnlessAskedFor) {
     declined = true;
   }
   EXPECT_EQ(declined, std::string(server) == "pipewire");
+}
+
+// PipeWire is known by its socket before anything connects: PIPEWIRE_REMOTE, or pipewire-0 in the
+// runtime folder.
+TEST(PulseDevice, PipeWireIsKnownByItsSocket) {
+  const std::string runtime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+  testing_support::TempWorkDir dir;
+  setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+  unsetenv("PIPEWIRE_REMOTE");
+  EXPECT_FALSE(PulseAudioDevice::PipeWireRuns());
+  std::ofstream(dir.path() / "pipewire-0") << "";
+  EXPECT_FALSE(PulseAudioDevice::PipeWireRuns()) << "a plain file is no socket";
+  std::filesystem::remove(dir.path() / "pipewire-0");
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s/pipewire-0", dir.path().c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  EXPECT_TRUE(PulseAudioDevice::PipeWireRuns());
+  ::close(fd);
+  std::filesystem::remove(dir.path() / "pipewire-0");
+  setenv("PIPEWIRE_REMOTE", "pipewire-elsewhere", 1);
+  EXPECT_TRUE(PulseAudioDevice::PipeWireRuns());
+  unsetenv("PIPEWIRE_REMOTE");
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
 }
 
 TEST(PulseDevice, NoServerIsAClearFailure) {
