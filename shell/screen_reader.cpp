@@ -1,28 +1,37 @@
 #include "shell/screen_reader.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <string>
-#include <system_error>
 #include <utility>
 
 namespace shell {
 
 bool ScreenReaderRuns(const std::filesystem::path& proc) {
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(proc, ec)) {
-    const std::string name = entry.path().filename().string();
+  // readdir, not a directory iterator: processes come and go while the table is read, and an
+  // iterator ends at the first entry that went away.
+  DIR* table = ::opendir(proc.c_str());
+  if (!table) return false;
+  bool found = false;
+  while (const dirent* entry = ::readdir(table)) {
+    const std::string name = entry->d_name;
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::filesystem::path process = proc / name;
     // The user's own: another user's screen reader speaks on another desktop.
     struct stat owner {};
-    if (::stat(entry.path().c_str(), &owner) != 0 || owner.st_uid != ::getuid()) continue;
-    std::ifstream comm(entry.path() / "comm");
+    if (::stat(process.c_str(), &owner) != 0 || owner.st_uid != ::getuid()) continue;
+    std::ifstream comm(process / "comm");
     std::string command;
-    if (std::getline(comm, command) && command == "orca") return true;
+    if (std::getline(comm, command) && command == "orca") {
+      found = true;
+      break;
+    }
   }
-  return false;
+  ::closedir(table);
+  return found;
 }
 
 namespace {
