@@ -360,6 +360,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     const auto& key = static_cast<const QKeyEvent&>(*event);
     const int virtual_key = platform::VirtualKeyOf(key);
     if (type == QEvent::KeyPress) {
+      // What the window says of itself (its title, its keys, a menu's item) is cut by any key too, not
+      // only the program's own texts, before the key's shortcut (Ctrl+S starting a game) runs.
+      speech::StopEverySpeech();
       m_pressesSeen.insert(platform::KeyIdentityOf(key));
       keyboard::FormKeyDown(virtual_key, platform::ModifiersOf(key), m_held);
       const std::string text = platform::TextOf(key);

@@ -12,6 +12,7 @@
 #include <QTextCursor>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <filesystem>
@@ -193,6 +194,23 @@ TEST_F(MainWindow, F1SaysTheWindowsKeysAndTheGamesWhileOneRuns) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !log.empty() && log.back().rfind("TextData(", 0) == 0; }));
   EXPECT_NE(log.back().find(game), std::string::npos) << log.back();
   EXPECT_TRUE(runtime::Machine().KeyBuffer.empty()) << "F1 is no key of the game";
+}
+
+// A key cuts what the window says of itself (here its keys, a long text) at once, as it cuts the
+// program's own texts, also a key whose shortcut then starts something.
+TEST_F(MainWindow, AnyKeyCutsWhatTheWindowSaysOfItself) {
+  shell::TForm1& w = Start();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  QTest::keyClick(w.printmemo, Qt::Key_F1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !log.empty() && log.back().rfind("TextData(", 0) == 0; }));
+  // Still speaking (as the engine's start reports it; the fake sends none), before any game: speech is
+  // not yet ready for the program, so the program's own stop would not cut it.
+  speech::State().Sapi4Speaking = true;
+  ASSERT_FALSE(speech::State().SpeechReady);
+  log.clear();
+  QTest::keyClick(w.windowHandle(), Qt::Key_X);
+  EXPECT_NE(std::find(log.begin(), log.end(), "AudioReset"), log.end()) << testing::PrintToString(log);
 }
 
 // Beside a screen reader, the first start says how to hear the program's voice alone, once for good;
