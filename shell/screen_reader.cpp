@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -42,7 +43,13 @@ std::function<bool()>& Probe() {
 }
 }  // namespace
 
-bool ScreenReaderListens() { return Probe() ? Probe()() : ScreenReaderRuns(); }
+bool ScreenReaderListens() {
+  if (Probe()) return Probe()();
+  // A screen reader by another name, or a session that must not be taken for one's (a test run
+  // beside the developer's own Orca): LUNIRA_SCREEN_READER=1 or 0 says it.
+  if (const char* said = std::getenv("LUNIRA_SCREEN_READER"); said && (*said == '0' || *said == '1')) return *said == '1';
+  return ScreenReaderRuns();
+}
 
 void InstallScreenReaderProbe(std::function<bool()> probe) { Probe() = std::move(probe); }
 

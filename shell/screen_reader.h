@@ -11,8 +11,8 @@ namespace shell {
 // `proc` is the process table's folder (/proc; a test's own).
 bool ScreenReaderRuns(const std::filesystem::path& proc = "/proc");
 
-// What the windows ask: ScreenReaderRuns on /proc unless a test installed its own answer (null: the
-// real one again).
+// What the windows ask: a test's own answer when one is installed (null: none), else
+// LUNIRA_SCREEN_READER (1 or 0) when set, else ScreenReaderRuns on /proc.
 bool ScreenReaderListens();
 void InstallScreenReaderProbe(std::function<bool()> probe);
 

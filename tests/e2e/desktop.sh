@@ -129,7 +129,7 @@ wait_for_active() {
 run_as=()
 launch() {
   for _ in 1 2 3; do
-    (cd "$work" && ulimit -c unlimited 2>/dev/null; exec "${run_as[@]}" env LANGUAGE=cs "$@" "${program_path:-./lunira}") >"$out/program.log" 2>&1 &
+    (cd "$work" && ulimit -c unlimited 2>/dev/null; exec "${run_as[@]}" env LANGUAGE=cs LUNIRA_SCREEN_READER=0 "$@" "${program_path:-./lunira}") >"$out/program.log" 2>&1 &
     app=$!
     sleep 0.3
     if ! kill -0 "$app" 2>/dev/null && grep -q 'could not connect to display' "$out/program.log"; then

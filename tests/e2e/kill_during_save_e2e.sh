@@ -18,7 +18,7 @@ source "$(dirname "$0")/desktop.sh"
 seed_random   # the memory image and the moments of the kills
 make_work_folder "$program" "$data"
 
-export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy SPEECHD_ADDRESS=inet_socket:127.0.0.1:9 LANGUAGE=en
+export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy SPEECHD_ADDRESS=inet_socket:127.0.0.1:9 LANGUAGE=en LUNIRA_SCREEN_READER=0
 seeded_bytes 65536 >"$out/ram.original"
 cp "$out/ram.original" "$work/ram.dat"
 

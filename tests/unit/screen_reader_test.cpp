@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -36,6 +37,19 @@ TEST(ScreenReader, IsOneOfTheUsersOwnProcessesNamedOrca) {
     EXPECT_EQ(shell::ScreenReaderRuns(dir.path() / "proc"), row.runs);
   }
   EXPECT_FALSE(shell::ScreenReaderRuns("/nonexistent/proc")) << "no process table, no screen reader";
+}
+
+}  // namespace
+
+namespace {
+
+// The user's (or a test run's) own word comes before the look at the process table.
+TEST(ScreenReader, TheEnvironmentSaysItFirst) {
+  for (const char* said : {"1", "0"}) {
+    setenv("LUNIRA_SCREEN_READER", said, 1);
+    EXPECT_EQ(shell::ScreenReaderListens(), std::string(said) == "1") << said;
+  }
+  unsetenv("LUNIRA_SCREEN_READER");
 }
 
 }  // namespace
