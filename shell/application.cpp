@@ -9,6 +9,11 @@ Application::Application(int& argc, char** argv, platform::QtEventPump& pump) : 
 
 bool Application::notify(QObject* receiver, QEvent* event) {
   if (m_observer) m_observer();
+  m_pump.beginDelivery(receiver, event);
+  const struct Delivered {
+    platform::QtEventPump& pump;
+    ~Delivered() { pump.endDelivery(); }
+  } delivered{m_pump};
   bool handled = true;
   if (!m_pump.holdBackKey(receiver, event)) {
     platform::RunGuarded([&] { handled = QApplication::notify(receiver, event); });

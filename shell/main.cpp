@@ -138,13 +138,23 @@ int main(int argc, char** argv) {
   });
   // A key held back while a key's answer is waited for cuts that answer at once, as the key would.
   pump.onKeyHeldBack([] { speech::StopEverySpeech(); });
+  // A key press a screen reader held back until a newer key had been answered cuts nothing.
+  speech::InstallCutRule([&pump] { return !pump.deliveringLateKey(); });
+  const struct CutRuleInstalled {
+    ~CutRuleInstalled() { speech::InstallCutRule(nullptr); }
+  } cut_rule_installed;
   // For tests that drive the program hard: how deep its event loops go, noted at every event.
   const bool report_nesting = qEnvironmentVariableIsSet("LUNIRA_REPORT_NESTING");
   if (report_nesting) app.observeEvents([&pump] { pump.noteNesting(); });
-  // For tests that check what the program says: each text an engine has taken, on standard error.
+  // For tests that check what the program says, on standard error: each text an engine has taken
+  // ("speech: "), each end of its sound ("speech ended") and each stop that cut it ("speech cut").
   if (qEnvironmentVariableIsSet("LUNIRA_REPORT_SPEECH")) {
-    speech::ObserveSpeech([](std::string_view text) {
-      std::fprintf(stderr, "speech: %s\n", platform::Cp1250ToUtf8(text).c_str());
+    speech::ObserveSpeech([](speech::SpeechNews news, std::string_view text) {
+      switch (news) {
+        case speech::SpeechNews::Taken: std::fprintf(stderr, "speech: %s\n", platform::Cp1250ToUtf8(text).c_str()); break;
+        case speech::SpeechNews::Ended: std::fputs("speech ended\n", stderr); break;
+        case speech::SpeechNews::Cut: std::fputs("speech cut\n", stderr); break;
+      }
       std::fflush(stderr);
     });
   }

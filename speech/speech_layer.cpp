@@ -16,12 +16,32 @@
 namespace speech {
 namespace {
 
+std::function<void(SpeechNews, std::string_view)>& SpeechObserver() {
+  static std::function<void(SpeechNews, std::string_view)> observer;
+  return observer;
+}
+
+void Observe(std::string_view text) {
+  if (SpeechObserver()) SpeechObserver()(SpeechNews::Taken, text);
+}
+void ObserveEnd() {
+  if (SpeechObserver()) SpeechObserver()(SpeechNews::Ended, {});
+}
+// Counts a stop that cut speech before its end.
+void NoteCut() {
+  ++State().speechCuts;
+  if (SpeechObserver()) SpeechObserver()(SpeechNews::Cut, {});
+}
+
 // The system voice's stream reports, shared by every speaker: StartStream raises the flag and
 // EndStream lowers it, whichever stream they belong to.
 class Sapi5Events final : public SystemVoiceEvents {
  public:
   void StartStream() override { State().Sapi5Speaking = true; }
-  void EndStream() override { State().Sapi5Speaking = false; }
+  void EndStream() override {
+    State().Sapi5Speaking = false;
+    ObserveEnd();
+  }
 };
 
 Sapi5Events& TheSapi5Events() {
@@ -95,7 +115,10 @@ void ResetSpeechState() {
 }
 
 void TTTSNotifySink::AudioStart(std::uint64_t) { State().Sapi4Speaking = true; }
-void TTTSNotifySink::AudioStop(std::uint64_t) { State().Sapi4Speaking = false; }
+void TTTSNotifySink::AudioStop(std::uint64_t) {
+  State().Sapi4Speaking = false;
+  ObserveEnd();
+}
 
 namespace {
 
@@ -220,20 +243,7 @@ void WaitWhileSpeaking(const bool& flag, std::string_view text) {
   if (state.waitDepth == 0 && state.watchdog && !state.Sapi4Speaking && !state.Sapi5Speaking) state.watchdog->stop();
 }
 
-namespace {
-
-std::function<void(std::string_view)>& SpeechObserver() {
-  static std::function<void(std::string_view)> observer;
-  return observer;
-}
-
-void Observe(std::string_view text) {
-  if (SpeechObserver()) SpeechObserver()(text);
-}
-
-}  // namespace
-
-void ObserveSpeech(std::function<void(std::string_view)> observer) { SpeechObserver() = std::move(observer); }
+void ObserveSpeech(std::function<void(SpeechNews, std::string_view)> observer) { SpeechObserver() = std::move(observer); }
 
 void Sapi4SendText(std::string_view text) {
   if (!State().central) return;
@@ -432,11 +442,25 @@ std::optional<VoiceMode> DefaultVoiceMode() {
 
 void Announce(std::string_view text) { SayForWindowOrBox(Entry::Box, text); }
 
+namespace {
+
+std::function<bool()>& CutRule() {
+  static std::function<bool()> rule;
+  return rule;
+}
+
+bool MayCut() { return !CutRule() || CutRule()(); }
+
+}  // namespace
+
+void InstallCutRule(std::function<bool()> may_cut) { CutRule() = std::move(may_cut); }
+
 void StopEverySpeech() {
+  if (!MayCut()) return;
   SpeechState& state = State();
   // The service is asked only when it may be speaking for us: a purge waits for a connection that is
   // still being made.
-  if (state.Sapi4Speaking || state.Sapi5Speaking) ++state.speechCuts;
+  if (state.Sapi4Speaking || state.Sapi5Speaking) NoteCut();
   try {
     if (state.systemVoice && (state.UseSapi5 || state.systemVoiceAnnounced)) {
       state.systemVoiceAnnounced = false;
@@ -458,12 +482,13 @@ void SpeakOver(std::string_view text) {
 }
 
 void StopSpeech() {
+  if (!MayCut()) return;
   SpeechState& state = State();
   if (state.UseSapi5) {
-    if (state.Sapi5Speaking) ++state.speechCuts;
+    if (state.Sapi5Speaking) NoteCut();
     if (state.systemVoice) state.systemVoice->Speak("", kSpeakPurgeBeforeSpeak);
   } else if (state.SpeechReady && state.Sapi4Speaking && state.central) {
-    ++state.speechCuts;
+    NoteCut();
     state.central->AudioReset();
   }
 }

@@ -86,8 +86,10 @@ void InstallWatchdog(platform::UiTimer* timer);
 // does nothing.
 void ReleaseEngines();
 
-// Tests that drive the real program learn what it says: each text an engine has taken.
-void ObserveSpeech(std::function<void(std::string_view)> observer);
+// Tests that drive the real program learn what it says: each text an engine has taken (with the
+// text), each end of an engine's sound, and each stop that cut speech before its end.
+enum class SpeechNews { Taken, Ended, Cut };
+void ObserveSpeech(std::function<void(SpeechNews, std::string_view text)> observer);
 
 // Drops every engine object and puts the state and the factories back to the start; for tests.
 void ResetSpeechState();
@@ -107,6 +109,9 @@ void Announce(std::string_view text);
 // a box's text may have gone through the engine not in use, and a window may speak before the first
 // Start has made the voice ready. Never fails.
 void StopEverySpeech();
+// Whether a stop may cut now, asked by StopEverySpeech and StopSpeech: the composition root's rule (a key
+// a screen reader held back until a newer key had been answered cuts nothing). None: always.
+void InstallCutRule(std::function<bool()> may_cut);
 // What a window says of itself (its title, the control in focus): cuts what is being said and says
 // `text` without waiting; nothing when speech is off. Never fails: the window shows what it says.
 void SpeakOver(std::string_view text);

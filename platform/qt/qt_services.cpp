@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QThread>
@@ -51,18 +52,67 @@ bool QtEventPump::waitingForKeyAnswer() const {
 // within it takes its keys.
 bool QtEventPump::sleepingHere() const { return !m_sleeps.empty() && nesting() == m_sleeps.back(); }
 
+bool QtEventPump::handingOn(const QEvent* event) const {
+  return std::any_of(m_handingOn.begin(), m_handingOn.end(), [event](const HeldKey* k) { return k->event.get() == event; });
+}
+
 bool QtEventPump::holdBackKey(QObject* receiver, QEvent* event) {
   const QEvent::Type type = event->type();
-  // Only what the window system delivers to a window; a key handed on again is not spontaneous.
-  if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !event->spontaneous() || !receiver->isWindowType()) {
+  // Only the user's keys to a window (a widget's keys are handed on by the window's own handlers).
+  if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !receiver->isWindowType() || handingOn(event)) {
     return false;
   }
   const bool answering = waitingForKeyAnswer();
   if (!answering && !sleepingHere() && m_heldKeys.empty()) return false;
-  m_heldKeys.push_back({receiver, std::unique_ptr<QEvent>(event->clone())});
-  if (answering && m_onKeyHeldBack) m_onKeyHeldBack();
+  m_heldKeys.push_back({receiver, std::unique_ptr<QEvent>(event->clone()), deliveringLateKey()});
+  if (answering && m_onKeyHeldBack && !deliveringLateKey()) m_onKeyHeldBack();
   return true;
 }
+
+bool QtEventPump::pressCameLate(QObject* receiver, const QEvent& event) {
+  if (!receiver->isWindowType()) return false;
+  // A key this queue held back keeps what it was.
+  for (const HeldKey* held : m_handingOn) {
+    if (held->event.get() == &event) return held->late;
+  }
+  const auto& key = static_cast<const QKeyEvent&>(event);
+  if (event.type() == QEvent::ShortcutOverride) {
+    if (event.spontaneous()) ++m_shortcutLooks;
+    return false;
+  }
+  if (event.type() != QEvent::KeyPress) return false;
+  const auto now = std::chrono::steady_clock::now();
+  // A bridge hands a press on within a moment, or never (a screen reader's own command).
+  while (!m_pressesSeen.empty() && now - m_pressesSeen.front().at > kBridgeDelayBound) m_pressesSeen.pop_front();
+  const auto same_key = [&](const SeenPress& p) { return p.key == key.key() && p.scanCode == key.nativeScanCode(); };
+  if (event.spontaneous()) {
+    // The same key's earlier press went straight to its window (no bridge then), or is forgotten.
+    std::erase_if(m_pressesSeen, same_key);
+    if (m_pressesSeen.size() == 64) m_pressesSeen.pop_front();
+    m_pressesSeen.push_back({key.key(), key.nativeScanCode(), m_shortcutLooks, now});
+    return false;
+  }
+  const auto seen = std::find_if(m_pressesSeen.begin(), m_pressesSeen.end(), same_key);
+  // A press the window system never gave (sent by a test or a handler): in its time.
+  if (seen == m_pressesSeen.end()) return false;
+  const bool newer_key_seen = m_shortcutLooks > seen->shortcutLooks;
+  m_pressesSeen.erase(m_pressesSeen.begin(), std::next(seen));
+  return newer_key_seen;
+}
+
+void QtEventPump::beginDelivery(QObject* receiver, QEvent* event) {
+  const QEvent::Type type = event->type();
+  const bool key = type == QEvent::KeyPress || type == QEvent::ShortcutOverride;
+  // A press a late press's handler hands on (a window to its popup menu) is that same key.
+  const bool handed_on_late = type == QEvent::KeyPress && deliveringLateKey();
+  m_deliveries.push_back({event, handed_on_late || (key && pressCameLate(receiver, *event))});
+}
+
+void QtEventPump::endDelivery() {
+  if (!m_deliveries.empty()) m_deliveries.pop_back();
+}
+
+bool QtEventPump::deliveringLateKey() const { return !m_deliveries.empty() && m_deliveries.back().lateKey; }
 
 void QtEventPump::deliverHeldKeys() {
   // Handing on is not repeated at the level where it runs already (its loop goes on); a window a held
@@ -78,6 +128,11 @@ void QtEventPump::deliverHeldKeys() {
   while (!m_heldKeys.empty() && !keysWait()) {
     HeldKey key = std::move(m_heldKeys.front());
     m_heldKeys.pop_front();
+    m_handingOn.push_back(&key);
+    struct Done {
+      std::vector<const HeldKey*>& handing;
+      ~Done() { handing.pop_back(); }
+    } done{m_handingOn};
     if (key.receiver) QCoreApplication::sendEvent(key.receiver, key.event.get());
   }
 }

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -28,14 +30,27 @@ class QtEventPump final : public EventPump {
   void beginKeyAnswer() override;
   void endKeyAnswer() override;
 
-  // The key queue, for the application object. Before an event is delivered: a key from the window
-  // system that comes while a key's answer is waited for (or behind keys held back already) is kept,
+  // The key queue, for the application object. Before an event is delivered: a key from the user
+  // that comes while a key's answer is waited for (or behind keys held back already) is kept,
   // `onKeyHeldBack` is told (it cuts the speech, as the key would), and true says the event is taken.
+  // A key from the user is one the window system delivers to a window, or one a screen reader's bridge
+  // hands on to it after asking the screen reader (Qt's AT-SPI bridge posts a copy, not spontaneous);
+  // not one this queue hands on itself.
   bool holdBackKey(QObject* receiver, QEvent* event);
   // After an event is delivered: the keys held back go on, in their order, once no key's answer is
   // waited for.
   void deliverHeldKeys();
   void onKeyHeldBack(std::function<void()> cut) { m_onKeyHeldBack = std::move(cut); }
+  // The application object tells each event's delivery, from its beginning to its end (deliveries
+  // nest: an event's handler may run a loop). A screen reader's bridge takes every key press the
+  // window system gives and hands a copy on once the screen reader has let it pass, some milliseconds
+  // later; a key's shortcut is looked for at once, before the bridge. So a press handed on after a
+  // newer key's shortcut look came late: Alt of Alt+P reaches the menu that P has opened and speaks.
+  void beginDelivery(QObject* receiver, QEvent* event);
+  void endDelivery();
+  // Whether the event being delivered now, innermost, is a key press that came late: what is being
+  // said answers a newer key, and this one cuts nothing.
+  bool deliveringLateKey() const;
   // Sleeps for `duration` while the events run, except the keys: those the window system delivers
   // meanwhile are held back and go on, in their order, once it is over (see QtClock).
   void sleepKeepingKeys(std::chrono::milliseconds duration);
@@ -51,7 +66,22 @@ class QtEventPump final : public EventPump {
   struct HeldKey {
     QPointer<QObject> receiver;
     std::unique_ptr<QEvent> event;
+    bool late = false;
   };
+  // A press the window system gave, which a screen reader's bridge may hand on again later.
+  struct SeenPress {
+    int key;
+    quint32 scanCode;
+    std::uint64_t shortcutLooks;  // m_shortcutLooks as it came: its own look included
+    std::chrono::steady_clock::time_point at;
+  };
+  static constexpr std::chrono::seconds kBridgeDelayBound{2};
+  struct Delivery {
+    const QEvent* event;
+    bool lateKey;
+  };
+  bool pressCameLate(QObject* receiver, const QEvent& event);
+  bool handingOn(const QEvent* event) const;
   bool waitingForKeyAnswer() const;
   bool sleepingHere() const;
   bool keysWait() const { return waitingForKeyAnswer() || sleepingHere(); }
@@ -62,6 +92,10 @@ class QtEventPump final : public EventPump {
   std::vector<int> m_sleeps;          // the nesting at each sleep under way
   std::deque<HeldKey> m_heldKeys;
   int m_deliveringAt = -1;  // the nesting at which held keys are being handed on, or -1
+  std::vector<const HeldKey*> m_handingOn;  // held keys being handed on now, innermost last
+  std::uint64_t m_shortcutLooks = 0;        // shortcut looks of the window system's key presses so far
+  std::deque<SeenPress> m_pressesSeen;      // oldest first
+  std::vector<Delivery> m_deliveries;       // events being delivered, innermost last
   std::function<void()> m_onKeyHeldBack;
   int m_deepest = 0;
 };

@@ -6,12 +6,15 @@
 
 #include <QDialog>
 #include <QKeyEvent>
+#include <QPointer>
+#include <QShortcut>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -53,20 +56,61 @@ class KeyWindow final : public QWidget {
   }
 };
 
-class KeyQueue : public ::testing::Test {
+// What a screen reader's bridge does (Qt's AT-SPI one beside Orca): it takes each key the window
+// system gives a window and hands a copy on to it a moment later, once the screen reader has let it
+// pass. Shortcuts are looked for before it, at once.
+class ScreenReaderBridge final : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !event->spontaneous() || !watched->isWindowType()) {
+      return false;
+    }
+    const auto& k = static_cast<const QKeyEvent&>(*event);
+    m_waiting.push_back({watched, new QKeyEvent(type, k.key(), k.modifiers(), k.nativeScanCode(), k.nativeVirtualKey(),
+                                                k.nativeModifiers(), k.text(), k.isAutoRepeat(), k.count())});
+    QTimer::singleShot(20, this, [this] {
+      Waiting next = m_waiting.front();
+      m_waiting.pop_front();
+      if (next.receiver) QCoreApplication::postEvent(next.receiver, next.event);
+      else delete next.event;
+    });
+    return true;
+  }
+
+ private:
+  struct Waiting {
+    QPointer<QObject> receiver;
+    QKeyEvent* event;
+  };
+  std::deque<Waiting> m_waiting;
+};
+
+// Each case with and without a screen reader's bridge between the window system and the windows.
+class KeyQueue : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
+    if (GetParam()) qApp->installEventFilter(&bridge);
     g_cuts = 0;
     window.resize(200, 100);
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   }
+  void TearDown() override {
+    // The copies still on their way go to this window, before it goes.
+    if (GetParam()) QTest::qWait(50);
+    qApp->removeEventFilter(&bridge);
+  }
+  ScreenReaderBridge bridge;
   // Its keys come as the window system's do, through the application object (keyClick on its window).
   KeyWindow window;
 };
 
-TEST_F(KeyQueue, KeysTypedDuringAKeysAnswerCutItAndComeAfterItInTheirOrder) {
+INSTANTIATE_TEST_SUITE_P(ScreenReader, KeyQueue, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Beside" : "None"; });
+
+TEST_P(KeyQueue, KeysTypedDuringAKeysAnswerCutItAndComeAfterItInTheirOrder) {
   window.onPress = [this](int key) {
     const platform::KeyAnswer answer(platform::ThePump());
     if (key == Qt::Key_A) {
@@ -87,7 +131,7 @@ TEST_F(KeyQueue, KeysTypedDuringAKeysAnswerCutItAndComeAfterItInTheirOrder) {
 
 // A window opened by the key itself, and a box that opens while the key's answer is said (an error a
 // timer reports): either runs a loop of its own, and its keys must reach it.
-TEST_F(KeyQueue, AWindowThatOpensWhileAKeyIsAnsweredGetsItsKeys) {
+TEST_P(KeyQueue, AWindowThatOpensWhileAKeyIsAnsweredGetsItsKeys) {
   for (const bool during_the_answer : {false, true}) {
     SCOPED_TRACE(during_the_answer ? "a box opened during the key's answer" : "a window the key opens");
     QDialog dialog(&window);
@@ -122,7 +166,7 @@ TEST_F(KeyQueue, AWindowThatOpensWhileAKeyIsAnsweredGetsItsKeys) {
   }
 }
 
-TEST_F(KeyQueue, AWaitThatAnswersNoKeyLetsKeysInAsTheyCome) {
+TEST_P(KeyQueue, AWaitThatAnswersNoKeyLetsKeysInAsTheyCome) {
   // A run waits for its speech; the key that ends the wait is handled inside it.
   bool run_waits = true;
   window.onPress = [&](int) { run_waits = false; };
@@ -135,7 +179,7 @@ TEST_F(KeyQueue, AWaitThatAnswersNoKeyLetsKeysInAsTheyCome) {
 // A run's sleep (a beep's length, a pause mark) keeps the keys for after it, in their order, but lets
 // a close through: a window closed by the desktop in the middle of it closes then, and the sleep still
 // lasts its length.
-TEST_F(KeyQueue, ASleepOfARunKeepsTheKeysForAfterItButLetsACloseThrough) {
+TEST_P(KeyQueue, ASleepOfARunKeepsTheKeysForAfterItButLetsACloseThrough) {
   platform::QtClock clock(platform::TheClock(), *g_pump);
   bool sleeping = false;
   bool closed_while_sleeping = false;
@@ -156,6 +200,45 @@ TEST_F(KeyQueue, ASleepOfARunKeepsTheKeysForAfterItButLetsACloseThrough) {
   EXPECT_TRUE(window.log.empty()) << "a key was handled during the sleep";
   EXPECT_TRUE(QTest::qWaitFor([&] { return window.log.size() == 4; })) << ::testing::PrintToString(window.log);
   EXPECT_EQ(window.log, (std::vector<std::string>{"begin a", "end a", "begin b", "end b"}));
+}
+
+// Beside a screen reader, Alt of Alt+P reaches the window after P's shortcut has opened a menu that
+// speaks: that Alt came late and must cut nothing. A key alone is never late, with or without one.
+TEST_P(KeyQueue, AKeyHandedOnAfterANewerKeysShortcutCameLate) {
+  std::vector<std::pair<int, bool>> presses;  // each press handled, and whether it came late
+  window.onPress = [&](int key) { presses.emplace_back(key, g_pump->deliveringLateKey()); };
+  int shortcuts = 0;
+  QShortcut menu(QKeySequence(Qt::ALT | Qt::Key_P), &window);
+  QObject::connect(&menu, &QShortcut::activated, [&] { ++shortcuts; });
+
+  // Alt down, P down and up, Alt up.
+  QTest::keyClick(window.windowHandle(), Qt::Key_P, Qt::AltModifier);
+  QTest::keyClick(window.windowHandle(), Qt::Key_X);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return presses.size() == 2; })) << ::testing::PrintToString(presses) << " shortcuts " << shortcuts;
+  EXPECT_EQ(shortcuts, 1);
+  const bool beside = GetParam();
+  EXPECT_EQ(presses, (std::vector<std::pair<int, bool>>{{Qt::Key_Alt, beside}, {Qt::Key_X, false}}));
+}
+
+// Only a bridge makes a key late.
+class LateKey : public KeyQueue {};
+INSTANTIATE_TEST_SUITE_P(ScreenReader, LateKey, ::testing::Values(true),
+                         [](const ::testing::TestParamInfo<bool>&) { return "Beside"; });
+
+// A late key held back during an answer cuts nothing, then or when it is handed on.
+TEST_P(LateKey, HeldBackDuringAnAnswerItCutsNothing) {
+  std::vector<bool> late;
+  QShortcut menu(QKeySequence(Qt::ALT | Qt::Key_P), &window);
+  // P's shortcut answers, and Alt comes during the answer.
+  QObject::connect(&menu, &QShortcut::activated, [&] {
+    const platform::KeyAnswer answer(platform::ThePump());
+    SayAnswer();
+  });
+  window.onPress = [&](int) { late.push_back(g_pump->deliveringLateKey()); };
+  QTest::keyClick(window.windowHandle(), Qt::Key_P, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !late.empty(); }));
+  EXPECT_EQ(late, std::vector<bool>{true});
+  EXPECT_EQ(g_cuts, 0) << "the late Alt cut the answer to P";
 }
 
 }  // namespace

@@ -274,7 +274,9 @@ TEST_F(Spoken, TheSoundsDialogSaysANewVolumeOnlyOnceItsTestToneIsHeardOut) {
   output.delay = std::chrono::milliseconds(30);
   OpenBothVoices();
   std::map<std::string, platform::TimePoint> said_at;
-  speech::ObserveSpeech([&](std::string_view text) { said_at.emplace(std::string(text), platform::TheClock().now()); });
+  speech::ObserveSpeech([&](speech::SpeechNews news, std::string_view text) {
+    if (news == speech::SpeechNews::Taken) said_at.emplace(std::string(text), platform::TheClock().now());
+  });
   runtime::Machine().SoundVolume = 0;
   shell::TForm5 dialog;
   // One key, and two keys before the first tone is heard out: only the newest value is said.
