@@ -65,7 +65,8 @@ bool QtEventPump::holdBackKey(QObject* receiver, QEvent* event) {
   const bool answering = waitingForKeyAnswer();
   if (!answering && !sleepingHere() && m_heldKeys.empty()) return false;
   m_heldKeys.push_back({receiver, std::unique_ptr<QEvent>(event->clone()), deliveringLateKey()});
-  if (answering && m_onKeyHeldBack && !deliveringLateKey()) m_onKeyHeldBack();
+  // A press cuts; a release does not (a key's own release comes during its answer).
+  if (answering && m_onKeyHeldBack && type == QEvent::KeyPress && !deliveringLateKey()) m_onKeyHeldBack();
   return true;
 }
 

@@ -31,8 +31,9 @@ class QtEventPump final : public EventPump {
   void endKeyAnswer() override;
 
   // The key queue, for the application object. Before an event is delivered: a key from the user
-  // that comes while a key's answer is waited for (or behind keys held back already) is kept,
-  // `onKeyHeldBack` is told (it cuts the speech, as the key would), and true says the event is taken.
+  // that comes while a key's answer is waited for (or behind keys held back already) is kept, for a
+  // press `onKeyHeldBack` is told (it cuts the speech, as the key would), and true says the event is
+  // taken.
   // A key from the user is one the window system delivers to a window, or one a screen reader's bridge
   // hands on to it after asking the screen reader (Qt's AT-SPI bridge posts a copy, not spontaneous);
   // not one this queue hands on itself.

@@ -129,6 +129,22 @@ TEST_P(KeyQueue, KeysTypedDuringAKeysAnswerCutItAndComeAfterItInTheirOrder) {
   EXPECT_GE(g_cuts, 1) << "the key that came during the answer did not cut it";
 }
 
+// A key's own release, which comes while its answer is said (a hand lets go at once), is held back
+// with it but cuts nothing: only a press does.
+TEST_P(KeyQueue, AKeysOwnReleaseDuringItsAnswerCutsNothing) {
+  bool answer_ended_by_itself = false;
+  window.onPress = [&](int) {
+    const platform::KeyAnswer answer(platform::ThePump());
+    QTimer::singleShot(0, &window, [this] { QTest::keyRelease(window.windowHandle(), Qt::Key_A); });
+    SayAnswer();
+    answer_ended_by_itself = g_cuts == 0;
+  };
+  QTest::keyPress(window.windowHandle(), Qt::Key_A);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.log.size() == 2; })) << ::testing::PrintToString(window.log);
+  EXPECT_TRUE(answer_ended_by_itself);
+  EXPECT_EQ(g_cuts, 0) << "the key's release cut its answer";
+}
+
 // A window opened by the key itself, and a box that opens while the key's answer is said (an error a
 // timer reports): either runs a loop of its own, and its keys must reach it.
 TEST_P(KeyQueue, AWindowThatOpensWhileAKeyIsAnsweredGetsItsKeys) {
