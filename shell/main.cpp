@@ -201,17 +201,18 @@ int main(int argc, char** argv) {
   // The desktop's sound server through PulseAudio's API; SDL where none answers or where chosen above.
   const int ahead_ms = shell::ReadSoundAheadMs(platform::PulseAudioDevice::kDefaultAheadMs);
   shell::DeviceOpening device_opening([sdl_output, server_output, ahead_ms, &pump]() -> std::unique_ptr<platform::AudioDevice> {
+    // Sound that comes back after the server went away says so, once, through either output.
+    const auto say_when_back = [&pump](bool back) {
+      if (back) pump.post([] { speech::Announce(resources::HostText(resources::HostTextId::SoundIsBack)); });
+    };
     if (!sdl_output) {
       try {
-        // Sound that comes back after the server went away says so, once.
-        return platform::PulseAudioDevice::Open(ahead_ms, [&pump](bool back) {
-          if (back) pump.post([] { speech::Announce(resources::HostText(resources::HostTextId::SoundIsBack)); });
-        }, /*on_pipewire_too=*/server_output);
+        return platform::PulseAudioDevice::Open(ahead_ms, say_when_back, /*on_pipewire_too=*/server_output);
       } catch (const platform::NoSoundOutput&) {
         // No server answers (a desktop without one, a console): SDL finds the sound card, or says why not.
       }
     }
-    return platform::SdlAudioDevice::Open();
+    return platform::SdlAudioDevice::Open(512, say_when_back);
   });
 
   // Owns the audio device and the sound bank; every way out goes through its shutDown, which stops

@@ -24,7 +24,7 @@ SDL_AudioSpec SdlAudioDevice::Wanted(int rate, int channels, int period_frames) 
   return want;
 }
 
-std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(int period_frames) {
+std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(int period_frames, ServerChange on_change) {
   // SDL would otherwise install SIGINT/SIGTERM handlers, and the program would ignore a polite kill.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -51,6 +51,7 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(int period_frames) {
   device->m_mixer->setOnUse([self] { self->wake(); });
   device->m_mixer->speech().setOnUse([self] { self->wake(); });
   device->m_lastUse = std::chrono::steady_clock::now();
+  device->m_onChange = std::move(on_change);
   SDL_PauseAudioDevice(device->m_device, 0);
   device->m_watcher = std::thread([self] { self->watchForSilence(); });
   return device;
@@ -76,9 +77,7 @@ void SdlAudioDevice::watchForSilence() {
       }
       m_wakeWanted = false;
       lock.unlock();
-      // The format the mixer was made for; SDL converts if the server now offers another.
-      SDL_AudioSpec want = Wanted(m_rate, m_channels, m_period);
-      const SDL_AudioDeviceID opened = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+      const SDL_AudioDeviceID opened = openStream();
       // Without a stream the commands wait in the mixer; the next use tries again.
       if (opened != 0) {
         m_mixer->streamStarted();
@@ -86,6 +85,12 @@ void SdlAudioDevice::watchForSilence() {
       }
       lock.lock();
       m_device = opened;
+      // A stream opened after a loss is on a server that answers again.
+      if (opened != 0 && m_lost) {
+        m_lost = false;
+        ++m_reconnects;
+        if (m_onChange) m_onChange(true);
+      }
       // Uses during the open are served by it.
       if (opened != 0) m_wakeWanted = false;
       m_lastUse = std::chrono::steady_clock::now();
@@ -96,8 +101,10 @@ void SdlAudioDevice::watchForSilence() {
     const TimePoint last_render = m_mixer->lastRender();
     const TimePoint quiet_until = std::max(m_lastUse, m_mixer->lastBusy()) + SdlAudioDevice::kQuietBeforeSleep;
     const TimePoint now = std::chrono::steady_clock::now();
+    replaceLostStream(lock);
+    if (m_ending || m_device == 0) continue;
     if (now < quiet_until) {
-      m_poked.wait_until(lock, quiet_until);
+      m_poked.wait_until(lock, std::min(quiet_until, now + kLookForLossEvery));
       continue;
     }
     // Quiet only as the renders saw it: after the process was held (stopped, swapped out), speech
@@ -109,11 +116,54 @@ void SdlAudioDevice::watchForSilence() {
     // Asleep from here: a use meanwhile asks for the stream again, and gets it after this close.
     const SDL_AudioDeviceID closing = m_device;
     m_device = 0;
+
     ++m_sleeps;
     lock.unlock();
     SDL_CloseAudioDevice(closing);
     lock.lock();
   }
+}
+
+unsigned SdlAudioDevice::openStream() {
+  // The format the mixer was made for; SDL converts if the server now offers another.
+  SDL_AudioSpec want = Wanted(m_rate, m_channels, m_period);
+  return SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+}
+
+void SdlAudioDevice::replaceLostStream(std::unique_lock<std::mutex>& lock) {
+  const SDL_AudioDeviceID current = m_device;
+  lock.unlock();
+  // A stream whose server went away is stopped, and SDL goes on calling it at real time.
+  const bool lost = SDL_GetAudioDeviceStatus(current) == SDL_AUDIO_STOPPED;
+  SDL_AudioDeviceID fresh = 0;
+  if (lost) fresh = openStream();
+  if (fresh != 0) {
+    // One stream renders the mixer at a time: the lost one ends before the new one starts.
+    SDL_CloseAudioDevice(current);
+    m_mixer->streamStarted();
+    SDL_PauseAudioDevice(fresh, 0);
+  }
+  lock.lock();
+  if (!lost) return;
+  if (!m_lost && fresh == 0) {
+    m_lost = true;
+    if (m_onChange) m_onChange(false);
+  }
+  if (fresh != 0) {
+    m_device = fresh;
+    ++m_reconnects;
+    const bool was_lost = m_lost;
+    m_lost = false;
+    if (m_onChange) {
+      if (!was_lost) m_onChange(false);
+      m_onChange(true);
+    }
+  }
+}
+
+unsigned SdlAudioDevice::reconnects() const {
+  std::lock_guard lock(m_power);
+  return m_reconnects;
 }
 
 bool SdlAudioDevice::awake() const {
@@ -126,8 +176,9 @@ unsigned SdlAudioDevice::sleeps() const {
   return m_sleeps;
 }
 
-std::future<std::unique_ptr<SdlAudioDevice>> SdlAudioDevice::OpenAside(int period_frames) {
-  return std::async(std::launch::async, [period_frames] { return Open(period_frames); });
+std::future<std::unique_ptr<SdlAudioDevice>> SdlAudioDevice::OpenAside(int period_frames, ServerChange on_change) {
+  return std::async(std::launch::async,
+                    [period_frames, on_change = std::move(on_change)]() mutable { return Open(period_frames, std::move(on_change)); });
 }
 
 SdlAudioDevice::~SdlAudioDevice() {

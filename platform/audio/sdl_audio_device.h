@@ -4,11 +4,13 @@
 // may have one. A second of silence puts it to sleep:
 // SDL's stream is closed, so nothing runs while nothing sounds; the next command or speech opens it
 // again with the same format. A start keeps its place on the timeline as long as waking takes less
-// than the mixer's anchor delay.
+// than the mixer's anchor delay. A stream whose server goes away (a restart, an update) goes on at
+// real time into nothing, and is replaced by a new one as soon as one opens.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -35,11 +37,17 @@ class SdlAudioDevice final : public AudioDevice {
   static constexpr std::chrono::seconds kQuietBeforeSleep{1};
   // How often the watcher looks again while the renders have not yet reached the quiet time.
   static constexpr std::chrono::milliseconds kRenderWait{50};
+  // How often an open stream is looked at to see whether its server went away (a restart, an
+  // update); a lost stream goes on rendering at real time into nothing, so the run goes on.
+  static constexpr std::chrono::milliseconds kLookForLossEvery{250};
+  // Called on the device's thread when the stream's server is lost (false) and when sound is back
+  // on a new stream (true).
+  using ServerChange = std::function<void(bool back)>;
   // Opens the default output and starts it. Throws NoSoundOutput with SDL's reason when none opens.
-  static std::unique_ptr<SdlAudioDevice> Open(int period_frames = 512);
+  static std::unique_ptr<SdlAudioDevice> Open(int period_frames = 512, ServerChange on_change = {});
   // The same on a thread of its own, so that the caller goes on meanwhile: get() gives the device or
   // throws what Open threw.
-  static std::future<std::unique_ptr<SdlAudioDevice>> OpenAside(int period_frames = 512);
+  static std::future<std::unique_ptr<SdlAudioDevice>> OpenAside(int period_frames = 512, ServerChange on_change = {});
   ~SdlAudioDevice() override;
   SdlAudioDevice(const SdlAudioDevice&) = delete;
   SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
@@ -49,6 +57,8 @@ class SdlAudioDevice final : public AudioDevice {
   // Whether SDL's stream is open now, and how often it has been put to sleep (for measurements).
   bool awake() const;
   unsigned sleeps() const;
+  // How often a lost stream has been replaced by a new one.
+  unsigned reconnects() const;
   // Whether the thread rendering the stream got a real-time priority (see AskForRealTime).
   bool realTime() const { return m_realTime.load(std::memory_order_relaxed); }
 
@@ -58,9 +68,13 @@ class SdlAudioDevice final : public AudioDevice {
   SDL_AudioSpec Wanted(int rate, int channels, int period_frames);
   // Any thread: notes a use, and asks for the stream if it sleeps.
   void wake();
-  // The device's own thread: opens the stream when asked and closes it once the mixer has been quiet
-  // long enough; SDL is called without m_power held.
+  // The device's own thread: opens the stream when asked, closes it once the mixer has been quiet
+  // long enough, and replaces a stream whose server went away once a new one opens; SDL is called
+  // without m_power held.
   void watchForSilence();
+  // With m_power held (unlocked meanwhile): a new stream in place of a lost one, when one opens.
+  void replaceLostStream(std::unique_lock<std::mutex>& lock);
+  unsigned openStream();
 
   // Written by the UI thread before the device is unpaused; read by the audio thread after. The mixer
   // goes only after SDL_CloseAudioDevice has stopped the callback (the destructor's body runs first).
@@ -77,6 +91,9 @@ class SdlAudioDevice final : public AudioDevice {
   TimePoint m_lastUse{};
   bool m_ending = false;
   unsigned m_sleeps = 0;
+  bool m_lost = false;  // the open stream's server went away; said once
+  unsigned m_reconnects = 0;
+  ServerChange m_onChange;
   std::thread m_watcher;
   std::atomic<bool> m_realTime{false};
 };

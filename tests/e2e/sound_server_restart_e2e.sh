@@ -4,20 +4,23 @@
 # and the next shots are heard on the new server. Run inside scripts/with-audio --speech (which says
 # how to restart the server).
 #
-#   sound_server_restart_e2e.sh PROGRAM DATA_DIR OUTPUT_DIR
+#   sound_server_restart_e2e.sh PROGRAM DATA_DIR OUTPUT_DIR [SOUND_OUTPUT]
+#
+# SOUND_OUTPUT is LUNIRA_SOUND_OUTPUT's value: server (the server's way, also on PipeWire, where the
+# program would otherwise choose SDL) by default; empty for the program's own choice.
 set -euo pipefail
 
 program=$1
 data=$2
 out=$3
+sound_output=${4-server}
 mkdir -p "$out"
 source "$(dirname "$0")/desktop.sh"
 [ -n "${LUNIRA_AUDIO_RESTART:-}" ] || { echo "run inside scripts/with-audio" >&2; exit 2; }
 make_work_folder "$program" "$data"
 start_display
 
-# The server's way also on PipeWire, where the program would otherwise choose SDL.
-launch LUNIRA_REPORT_SPEECH=1 LUNIRA_REPORT_READY=1 LUNIRA_SOUND_OUTPUT=server
+launch LUNIRA_REPORT_SPEECH=1 LUNIRA_REPORT_READY=1 LUNIRA_SOUND_OUTPUT="$sound_output"
 wait_for_ready
 main_window
 said_game_to_shot_count

@@ -1,0 +1,44 @@
+// The SDL device on a real sound server (PulseAudio, or PipeWire's PulseAudio server, where the
+// program plays through SDL), started and restarted for the test by scripts/with-audio: a stream
+// whose server went away is replaced once the server answers again, and that is said once.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/audio/sdl_audio_device.h"
+#include "tests/unit/device_test_support.h"
+
+namespace {
+
+using platform::SdlAudioDevice;
+using testing_support::Eventually;
+
+TEST(SdlDeviceOnAServer, AServerThatComesBackWhileAToneSoundsIsFoundAgainAndSaysSo) {
+  const char* restart = std::getenv("LUNIRA_AUDIO_RESTART");
+  ASSERT_NE(restart, nullptr) << "run under scripts/with-audio";
+  setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+  std::atomic<int> lost{0}, back{0};
+  // The item outlives the device, as the program's bank does.
+  const platform::WaveItem tone = testing_support::TonePeriod();
+  auto device = SdlAudioDevice::Open(512, [&](bool is_back) { ++(is_back ? back : lost); });
+  device->start(tone, 440.0 * 64, true, 0, std::chrono::steady_clock::now());
+  ASSERT_TRUE(Eventually([&] { return device->awake(); }));
+  ASSERT_EQ(std::system(restart), 0) << restart;
+  ASSERT_TRUE(Eventually([&] { return back.load() == 1; })) << "lost " << lost << " times";
+  EXPECT_EQ(lost.load(), 1);
+  EXPECT_EQ(device->reconnects(), 1u);
+  EXPECT_TRUE(device->awake()) << "the tone still sounds: the new stream must play it";
+  // Speech written now is played on the new stream to its end.
+  platform::SpeechChannel& speech = device->mixer().speech();
+  const std::vector<short> samples(2000, 1000);
+  ASSERT_EQ(speech.write(samples.data(), static_cast<int>(samples.size()), 1), 2000);
+  ASSERT_TRUE(speech.seal());
+  const std::uint64_t written = speech.blocksWritten();
+  EXPECT_TRUE(Eventually([&] { return speech.blocksPlayed() >= written; }));
+  device->stopItemNow(tone);
+}
+
+}  // namespace
