@@ -16,23 +16,12 @@
 #include <vector>
 
 #include "platform/audio/pulse_audio_device.h"
-#include "platform/audio/wave_bank.h"
+#include "tests/unit/device_test_support.h"
 
 namespace {
 
 std::int64_t WallNanoseconds() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
-platform::WaveItem TonePeriod() {
-  platform::WaveItem item;
-  item.name = "snd13";
-  item.sampleRate = 28160;
-  item.looped = true;
-  item.samples.assign(64, 0.0f);
-  for (int i = 0; i < 32; ++i) item.samples[static_cast<std::size_t>(i)] = 0.5f;
-  platform::BuildBandLimitedTables(item);
-  return item;
 }
 
 }  // namespace
@@ -47,7 +36,7 @@ int main() {
   const std::filesystem::path answered_file = std::filesystem::path(restart).parent_path() / "server-answered";
   std::atomic<int> backs{0};
   std::atomic<std::int64_t> back_at{0};
-  const platform::WaveItem tone = TonePeriod();
+  const platform::WaveItem tone = testing_support::TonePeriod();
   auto device = platform::PulseAudioDevice::Open(platform::PulseAudioDevice::kDefaultAheadMs, [&](bool is_back) {
     if (!is_back) return;
     back_at = WallNanoseconds();

@@ -83,12 +83,7 @@ TEST(PulseDevice, AServerThatComesBackIsFoundAgainAndSaysSo) {
   EXPECT_TRUE(device->facts().connected);
   EXPECT_EQ(device->facts().reconnects, 1u);
   // Meanwhile the mixer went on at real time: speech written now is heard.
-  platform::SpeechChannel& speech = device->mixer().speech();
-  const std::vector<short> samples(2000, 1000);
-  ASSERT_EQ(speech.write(samples.data(), static_cast<int>(samples.size()), 1), 2000);
-  ASSERT_TRUE(speech.seal());
-  const std::uint64_t written = speech.blocksWritten();
-  EXPECT_TRUE(Eventually([&] { return speech.blocksPlayed() >= written; }));
+  EXPECT_TRUE(testing_support::SpeechIsPlayedToItsEnd(device->mixer().speech()));
   device->stopItemNow(tone);
 }
 

@@ -32,12 +32,7 @@ TEST(SdlDeviceOnAServer, AServerThatComesBackWhileAToneSoundsIsFoundAgainAndSays
   EXPECT_EQ(device->reconnects(), 1u);
   EXPECT_TRUE(device->awake()) << "the tone still sounds: the new stream must play it";
   // Speech written now is played on the new stream to its end.
-  platform::SpeechChannel& speech = device->mixer().speech();
-  const std::vector<short> samples(2000, 1000);
-  ASSERT_EQ(speech.write(samples.data(), static_cast<int>(samples.size()), 1), 2000);
-  ASSERT_TRUE(speech.seal());
-  const std::uint64_t written = speech.blocksWritten();
-  EXPECT_TRUE(Eventually([&] { return speech.blocksPlayed() >= written; }));
+  EXPECT_TRUE(testing_support::SpeechIsPlayedToItsEnd(device->mixer().speech()));
   device->stopItemNow(tone);
 }
 
