@@ -87,7 +87,8 @@ bool QtEventPump::pressCameLate(QObject* receiver, const QEvent& event) {
   while (!m_pressesSeen.empty() && now - m_pressesSeen.front().at > kBridgeDelayBound) m_pressesSeen.pop_front();
   const auto same_key = [&](const SeenPress& p) { return p.key == key.key() && p.scanCode == key.nativeScanCode(); };
   if (event.spontaneous()) {
-    // The same key's earlier press went straight to its window (no bridge then), or is forgotten.
+    // The same key's earlier press went straight to its window (no bridge then), or is forgotten; and
+    // a key pressed again (held down, it repeats) is no newer key for the press before it.
     std::erase_if(m_pressesSeen, same_key);
     if (m_pressesSeen.size() == 64) m_pressesSeen.pop_front();
     m_pressesSeen.push_back({key.key(), key.nativeScanCode(), m_shortcutLooks, now});

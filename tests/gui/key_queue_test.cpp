@@ -219,21 +219,41 @@ TEST_P(KeyQueue, ASleepOfARunKeepsTheKeysForAfterItButLetsACloseThrough) {
 }
 
 // Beside a screen reader, Alt of Alt+P reaches the window after P's shortcut has opened a menu that
-// speaks: that Alt came late and must cut nothing. A key alone is never late, with or without one.
-TEST_P(KeyQueue, AKeyHandedOnAfterANewerKeysShortcutCameLate) {
-  std::vector<std::pair<int, bool>> presses;  // each press handled, and whether it came late
-  window.onPress = [&](int key) { presses.emplace_back(key, g_pump->deliveringLateKey()); };
+// speaks: that Alt came late and must cut nothing. A key alone is never late, nor a key pressed
+// again before the bridge hands its first press on (a key held down repeats), with or without one.
+TEST_P(KeyQueue, AKeyHandedOnAfterAnotherKeysShortcutCameLate) {
+  const bool beside = GetParam();
+  struct Case {
+    const char* what;
+    std::function<void(QWindow*)> type;
+    std::vector<std::pair<int, bool>> presses;  // each press handled, and whether it came late
+  };
+  const std::vector<Case> cases = {
+      {"Alt+P, then X",
+       [](QWindow* w) {
+         QTest::keyClick(w, Qt::Key_P, Qt::AltModifier);  // Alt down, P down and up, Alt up
+         QTest::keyClick(w, Qt::Key_X);
+       },
+       {{Qt::Key_Alt, beside}, {Qt::Key_X, false}}},
+      {"A twice at once",
+       [](QWindow* w) {
+         QTest::keyClick(w, Qt::Key_A);
+         QTest::keyClick(w, Qt::Key_A);
+       },
+       {{Qt::Key_A, false}, {Qt::Key_A, false}}},
+  };
   int shortcuts = 0;
   QShortcut menu(QKeySequence(Qt::ALT | Qt::Key_P), &window);
   QObject::connect(&menu, &QShortcut::activated, [&] { ++shortcuts; });
-
-  // Alt down, P down and up, Alt up.
-  QTest::keyClick(window.windowHandle(), Qt::Key_P, Qt::AltModifier);
-  QTest::keyClick(window.windowHandle(), Qt::Key_X);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return presses.size() == 2; })) << ::testing::PrintToString(presses) << " shortcuts " << shortcuts;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::pair<int, bool>> presses;
+    window.onPress = [&](int key) { presses.emplace_back(key, g_pump->deliveringLateKey()); };
+    c.type(window.windowHandle());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presses.size() == c.presses.size(); })) << ::testing::PrintToString(presses);
+    EXPECT_EQ(presses, c.presses);
+  }
   EXPECT_EQ(shortcuts, 1);
-  const bool beside = GetParam();
-  EXPECT_EQ(presses, (std::vector<std::pair<int, bool>>{{Qt::Key_Alt, beside}, {Qt::Key_X, false}}));
 }
 
 // Only a bridge makes a key late.
