@@ -78,31 +78,42 @@ void SdlAudioDevice::watchForSilence() {
       m_wakeWanted = false;
       lock.unlock();
       const SDL_AudioDeviceID opened = openStream();
-      // Without a stream the commands wait in the mixer; the next use tries again.
       if (opened != 0) {
         m_mixer->streamStarted();
         SDL_PauseAudioDevice(opened, 0);
       }
       lock.lock();
       m_device = opened;
+      if (opened == 0) {
+        // No server answers (it went away while the device slept): the commands wait in the mixer,
+        // and the stream is asked for again until one opens.
+        if (!m_lost && !m_ending) {
+          m_lost = true;
+          if (m_onChange) m_onChange(false);
+        }
+        m_wakeWanted = true;
+        m_poked.wait_for(lock, kLookForLossEvery);
+        continue;
+      }
       // A stream opened after a loss is on a server that answers again.
-      if (opened != 0 && m_lost) {
+      if (m_lost && !m_ending) {
         m_lost = false;
         ++m_reconnects;
         if (m_onChange) m_onChange(true);
       }
       // Uses during the open are served by it.
-      if (opened != 0) m_wakeWanted = false;
+      m_wakeWanted = false;
       m_lastUse = std::chrono::steady_clock::now();
       continue;
     }
+    // Before the quiet time is read: this lets go of the lock, and a use meanwhile must count.
+    replaceLostStream(lock);
+    if (m_ending || m_device == 0) continue;
     // The last render first: a render stores its busy time before its render time, so a busy render
     // that lands between the two reads shows up in the busy time.
     const TimePoint last_render = m_mixer->lastRender();
     const TimePoint quiet_until = std::max(m_lastUse, m_mixer->lastBusy()) + SdlAudioDevice::kQuietBeforeSleep;
     const TimePoint now = std::chrono::steady_clock::now();
-    replaceLostStream(lock);
-    if (m_ending || m_device == 0) continue;
     if (now < quiet_until) {
       m_poked.wait_until(lock, std::min(quiet_until, now + kLookForLossEvery));
       continue;
@@ -144,7 +155,7 @@ void SdlAudioDevice::replaceLostStream(std::unique_lock<std::mutex>& lock) {
     SDL_PauseAudioDevice(fresh, 0);
   }
   lock.lock();
-  if (!lost) return;
+  if (!lost || m_ending) return;
   if (!m_lost && fresh == 0) {
     m_lost = true;
     if (m_onChange) m_onChange(false);

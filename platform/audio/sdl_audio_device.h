@@ -40,8 +40,8 @@ class SdlAudioDevice final : public AudioDevice {
   // How often an open stream is looked at to see whether its server went away (a restart, an
   // update); a lost stream goes on rendering at real time into nothing, so the run goes on.
   static constexpr std::chrono::milliseconds kLookForLossEvery{250};
-  // Called on the device's thread when the stream's server is lost (false) and when sound is back
-  // on a new stream (true).
+  // Called on the device's thread, with its lock held (so it must not call the device), when the
+  // stream's server is lost (false) and when sound is back on a new stream (true); not as it ends.
   using ServerChange = std::function<void(bool back)>;
   // Opens the default output and starts it. Throws NoSoundOutput with SDL's reason when none opens.
   static std::unique_ptr<SdlAudioDevice> Open(int period_frames = 512, ServerChange on_change = {});

@@ -76,12 +76,8 @@ bool QtEventPump::pressCameLate(QObject* receiver, const QEvent& event) {
   for (const HeldKey* held : m_handingOn) {
     if (held->event.get() == &event) return held->late;
   }
-  const auto& key = static_cast<const QKeyEvent&>(event);
-  if (event.type() == QEvent::ShortcutOverride) {
-    if (event.spontaneous()) ++m_shortcutLooks;
-    return false;
-  }
   if (event.type() != QEvent::KeyPress) return false;
+  const auto& key = static_cast<const QKeyEvent&>(event);
   const auto now = std::chrono::steady_clock::now();
   // A bridge hands a press on within a moment, or never (a screen reader's own command).
   while (!m_pressesSeen.empty() && now - m_pressesSeen.front().at > kBridgeDelayBound) m_pressesSeen.pop_front();
@@ -91,23 +87,30 @@ bool QtEventPump::pressCameLate(QObject* receiver, const QEvent& event) {
     // a key pressed again (held down, it repeats) is no newer key for the press before it.
     std::erase_if(m_pressesSeen, same_key);
     if (m_pressesSeen.size() == 64) m_pressesSeen.pop_front();
-    m_pressesSeen.push_back({key.key(), key.nativeScanCode(), m_shortcutLooks, now});
+    m_pressesSeen.push_back({key.key(), key.nativeScanCode(), m_shortcutsRun, now});
     return false;
   }
   const auto seen = std::find_if(m_pressesSeen.begin(), m_pressesSeen.end(), same_key);
   // A press the window system never gave (sent by a test or a handler): in its time.
   if (seen == m_pressesSeen.end()) return false;
-  const bool newer_key_seen = m_shortcutLooks > seen->shortcutLooks;
+  const bool shortcut_ran_since = m_shortcutsRun > seen->shortcutsRun;
   m_pressesSeen.erase(m_pressesSeen.begin(), std::next(seen));
-  return newer_key_seen;
+  return shortcut_ran_since;
 }
 
 void QtEventPump::beginDelivery(QObject* receiver, QEvent* event) {
   const QEvent::Type type = event->type();
-  const bool key = type == QEvent::KeyPress || type == QEvent::ShortcutOverride;
-  // A press a late press's handler hands on (a window to its popup menu) is that same key.
-  const bool handed_on_late = type == QEvent::KeyPress && deliveringLateKey();
-  m_deliveries.push_back({event, handed_on_late || (key && pressCameLate(receiver, *event))});
+  // A shortcut runs at once, before a screen reader's bridge hands its key on.
+  if (type == QEvent::Shortcut) ++m_shortcutsRun;
+  const int level = nesting();
+  // A late press in whose handler a loop runs (a window it opens, a wait): its own answer to the key is
+  // over, and what comes in that loop, or after it, is not that key.
+  for (Delivery& delivery : m_deliveries) {
+    if (delivery.lateKey && level > delivery.nesting) delivery.lateKey = false;
+  }
+  // The same press handed on by its handler (a window to its popup menu) stays late.
+  const bool handed_on_late = type == QEvent::KeyPress && deliveringLateKey() && m_deliveries.back().event == event;
+  m_deliveries.push_back({event, handed_on_late || pressCameLate(receiver, *event), level});
 }
 
 void QtEventPump::endDelivery() {

@@ -45,12 +45,13 @@ class QtEventPump final : public EventPump {
   // The application object tells each event's delivery, from its beginning to its end (deliveries
   // nest: an event's handler may run a loop). A screen reader's bridge takes every key press the
   // window system gives and hands a copy on once the screen reader has let it pass, some milliseconds
-  // later; a key's shortcut is looked for at once, before the bridge. So a press handed on after a
-  // newer key's shortcut look came late: Alt of Alt+P reaches the menu that P has opened and speaks.
+  // later; a key's shortcut runs at once, before the bridge. So a press handed on after a shortcut has
+  // run came late: Alt of Alt+P reaches the menu that P has opened and speaks.
   void beginDelivery(QObject* receiver, QEvent* event);
   void endDelivery();
   // Whether the event being delivered now, innermost, is a key press that came late: what is being
-  // said answers a newer key, and this one cuts nothing.
+  // said answers a newer key, and this one cuts nothing. Only its handler's own first answer: once a
+  // loop has run inside it, no longer.
   bool deliveringLateKey() const;
   // Sleeps for `duration` while the events run, except the keys: those the window system delivers
   // meanwhile are held back and go on, in their order, once it is over (see QtClock).
@@ -73,13 +74,14 @@ class QtEventPump final : public EventPump {
   struct SeenPress {
     int key;
     quint32 scanCode;
-    std::uint64_t shortcutLooks;  // m_shortcutLooks as it came: its own look included
+    std::uint64_t shortcutsRun;  // m_shortcutsRun as it came
     std::chrono::steady_clock::time_point at;
   };
   static constexpr std::chrono::seconds kBridgeDelayBound{2};
   struct Delivery {
     const QEvent* event;
     bool lateKey;
+    int nesting;  // nesting() as it began
   };
   bool pressCameLate(QObject* receiver, const QEvent& event);
   bool handingOn(const QEvent* event) const;
@@ -94,7 +96,7 @@ class QtEventPump final : public EventPump {
   std::deque<HeldKey> m_heldKeys;
   int m_deliveringAt = -1;  // the nesting at which held keys are being handed on, or -1
   std::vector<const HeldKey*> m_handingOn;  // held keys being handed on now, innermost last
-  std::uint64_t m_shortcutLooks = 0;        // shortcut looks of the window system's key presses so far
+  std::uint64_t m_shortcutsRun = 0;         // shortcuts run so far (QEvent::Shortcut)
   std::deque<SeenPress> m_pressesSeen;      // oldest first
   std::vector<Delivery> m_deliveries;       // events being delivered, innermost last
   std::function<void()> m_onKeyHeldBack;

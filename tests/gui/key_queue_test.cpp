@@ -69,7 +69,7 @@ class ScreenReaderBridge final : public QObject {
     const auto& k = static_cast<const QKeyEvent&>(*event);
     m_waiting.push_back({watched, new QKeyEvent(type, k.key(), k.modifiers(), k.nativeScanCode(), k.nativeVirtualKey(),
                                                 k.nativeModifiers(), k.text(), k.isAutoRepeat(), k.count())});
-    QTimer::singleShot(20, this, [this] {
+    QTimer::singleShot(20, Qt::PreciseTimer, this, [this] {
       Waiting next = m_waiting.front();
       m_waiting.pop_front();
       if (next.receiver) QCoreApplication::postEvent(next.receiver, next.event);
@@ -77,6 +77,9 @@ class ScreenReaderBridge final : public QObject {
     });
     return true;
   }
+
+ public:
+  bool idle() const { return m_waiting.empty(); }
 
  private:
   struct Waiting {
@@ -99,7 +102,7 @@ class KeyQueue : public ::testing::TestWithParam<bool> {
   }
   void TearDown() override {
     // The copies still on their way go to this window, before it goes.
-    if (GetParam()) QTest::qWait(50);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return bridge.idle(); }));
     qApp->removeEventFilter(&bridge);
   }
   ScreenReaderBridge bridge;
@@ -219,8 +222,9 @@ TEST_P(KeyQueue, ASleepOfARunKeepsTheKeysForAfterItButLetsACloseThrough) {
 }
 
 // Beside a screen reader, Alt of Alt+P reaches the window after P's shortcut has opened a menu that
-// speaks: that Alt came late and must cut nothing. A key alone is never late, nor a key pressed
-// again before the bridge hands its first press on (a key held down repeats), with or without one.
+// speaks: that Alt came late and must cut nothing. A key is late only after a shortcut: not alone,
+// not before another plain key, not pressed again before the bridge hands its first press on (a key
+// held down repeats), with or without a bridge.
 TEST_P(KeyQueue, AKeyHandedOnAfterAnotherKeysShortcutCameLate) {
   const bool beside = GetParam();
   struct Case {
@@ -235,6 +239,12 @@ TEST_P(KeyQueue, AKeyHandedOnAfterAnotherKeysShortcutCameLate) {
          QTest::keyClick(w, Qt::Key_X);
        },
        {{Qt::Key_Alt, beside}, {Qt::Key_X, false}}},
+      {"A, then B before the bridge hands A on (no shortcut ran between)",
+       [](QWindow* w) {
+         QTest::keyClick(w, Qt::Key_A);
+         QTest::keyClick(w, Qt::Key_B);
+       },
+       {{Qt::Key_A, false}, {Qt::Key_B, false}}},
       {"A twice at once",
        [](QWindow* w) {
          QTest::keyClick(w, Qt::Key_A);
@@ -275,6 +285,45 @@ TEST_P(LateKey, HeldBackDuringAnAnswerItCutsNothing) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !late.empty(); }));
   EXPECT_EQ(late, std::vector<bool>{true});
   EXPECT_EQ(g_cuts, 0) << "the late Alt cut the answer to P";
+}
+
+// A window whose key presses run `onPress`, opened from a key's handler.
+class KeyDialog final : public QDialog {
+ public:
+  using QDialog::QDialog;
+  std::function<void(int key)> onPress;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (onPress) onPress(event->key());
+  }
+};
+
+// A late key whose handler opens a window: the keys typed there are not late, and neither is the
+// rest of the handler once the window has closed (its stops cut again: a box's close silences it).
+TEST_P(LateKey, ALoopInsideALateKeysHandlerEndsItsLateness) {
+  QShortcut menu(QKeySequence(Qt::ALT | Qt::Key_P), &window);
+  std::vector<std::pair<int, bool>> presses;
+  bool late_after_the_window = true;
+  window.onPress = [&](int key) {
+    presses.emplace_back(key, g_pump->deliveringLateKey());
+    if (key != Qt::Key_Alt) return;
+    KeyDialog dialog(&window);
+    dialog.onPress = [&](int k) {
+      presses.emplace_back(k, g_pump->deliveringLateKey());
+      dialog.accept();
+    };
+    QTimer::singleShot(0, &dialog, [&] {
+      if (QTest::qWaitForWindowActive(&dialog)) QTest::keyClick(dialog.windowHandle(), Qt::Key_X);
+    });
+    QTimer::singleShot(10000, &dialog, [&] { dialog.done(2); });
+    dialog.exec();
+    late_after_the_window = g_pump->deliveringLateKey();
+  };
+  QTest::keyClick(window.windowHandle(), Qt::Key_P, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return presses.size() == 2; })) << ::testing::PrintToString(presses);
+  EXPECT_EQ(presses, (std::vector<std::pair<int, bool>>{{Qt::Key_Alt, true}, {Qt::Key_X, false}}));
+  EXPECT_FALSE(late_after_the_window);
 }
 
 }  // namespace
