@@ -5,7 +5,9 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QTimer>
+#include <QWindow>
 #include <QLocale>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QStandardPaths>
 #include <QStyleFactory>
@@ -119,6 +121,7 @@ int main(int argc, char** argv) {
       output_choice == QStringLiteral("sdl") || (!server_output && platform::PulseAudioDevice::PipeWireRuns());
   if (sdl_output) platform::SdlAudioDevice::AskServerForLatency();
   platform::QtEventPump pump;
+  QPointer<QWindow> keys_window;  // the window of ours that had the keys last
   shell::Application app(argc, argv, pump);
   // Qt's own options (-platform and the like) are taken by the application; what it leaves must be ours.
   if (const shell::CommandLine line = shell::ReadCommandLine(QCoreApplication::arguments());
@@ -132,9 +135,15 @@ int main(int argc, char** argv) {
   // The window's application id is its desktop entry's (and the metainfo's): a launcher, a dock or
   // a software centre matches the running window to it (X11 WM_CLASS "lunira", as StartupWMClass says).
   QGuiApplication::setDesktopFileName(QStringLiteral("org.lunirahost.Lunira"));
-  // The window of ours that gets the keys back from another application says where the user is.
-  QObject::connect(&app, &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState state) {
-    if (state != Qt::ApplicationActive) speech::NoteKeysLeftTheApplication();
+  // The window of ours that gets the keys back from another application says where the user is. The
+  // keys went to another application when the window that had them is still shown: a window of ours
+  // that closes hands them on to the next of ours, though the window manager may leave a moment
+  // without any between.
+  QObject::connect(&app, &QGuiApplication::focusWindowChanged, [&keys_window](QWindow* now) {
+    if (now) keys_window = now;
+  });
+  QObject::connect(&app, &QGuiApplication::applicationStateChanged, [&keys_window](Qt::ApplicationState state) {
+    if (state != Qt::ApplicationActive && keys_window && keys_window->isVisible()) speech::NoteKeysLeftTheApplication();
   });
   // A key held back while a key's answer is waited for cuts that answer at once, as the key would.
   pump.onKeyHeldBack([] { speech::StopEverySpeech(); });

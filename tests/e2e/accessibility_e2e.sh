@@ -2,7 +2,7 @@
 # The program beside a screen reader: on a private session bus with the accessibility bus, every
 # window a user reaches (the main window with its menus, the sounds, language and voice windows, the
 # input dialog) is listed over AT-SPI as Orca reads it, and every control in it has a name without
-# an access-key mark and a role. Run inside dbus-run-session.
+# an access-key mark and a role. Run on a private session bus (private_session.sh).
 #
 #   accessibility_e2e.sh PROGRAM DATA_DIR OUTPUT_DIR
 set -euo pipefail

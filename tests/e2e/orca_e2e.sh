@@ -12,7 +12,7 @@
 # - A first start on an English desktop (LANG=en_US.UTF-8, no settings file) captions and speaks
 #   English, Orca beside it.
 #
-#   orca_e2e.sh PROGRAM DATA_DIR OUTPUT_DIR     (inside dbus-run-session and with-audio --speech-texts)
+#   orca_e2e.sh PROGRAM DATA_DIR OUTPUT_DIR     (inside private_session.sh and with-audio --speech-texts)
 set -euo pipefail
 
 program=$1
