@@ -4,13 +4,13 @@
 // down in reverse through the one shutdown routine of shell::Lifetime.
 #include <QDialog>
 #include <QFileInfo>
-#include <QTimer>
-#include <QWindow>
 #include <QLocale>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStandardPaths>
 #include <QStyleFactory>
+#include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <filesystem>
@@ -42,9 +42,9 @@
 #include "shell/start_up.h"
 #include "speech/engine.h"
 #include "speech/engines/espeak_engine.h"
-#include "speech/spoken_window.h"
 #include "speech/engines/speech_dispatcher_voice.h"
 #include "speech/speech_layer.h"
+#include "speech/spoken_window.h"
 
 namespace {
 
@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
   });
   // A key held back while a key's answer is waited for cuts that answer at once, as the key would.
   pump.onKeyHeldBack([] { speech::StopEverySpeech(); });
-  // A key press a screen reader held back until a newer key had been answered cuts nothing.
+  // A key press a screen reader's bridge handed on after a shortcut had answered cuts nothing.
   speech::InstallCutRule([&pump] { return !pump.deliveringLateKey(); });
   const struct CutRuleInstalled {
     ~CutRuleInstalled() { speech::InstallCutRule(nullptr); }

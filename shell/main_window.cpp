@@ -338,10 +338,7 @@ void TForm1::VoicesubmenuClick() { showDialog(m_dialogs.voice); }
 void TForm1::environmentsubmenuClick() { showDialog(m_dialogs.environment); }
 void TForm1::aboutsubmenuClick() { showDialog(m_dialogs.about); }
 
-void TForm1::keysitemClick() {
-  MainWindowVoice voice;
-  speech::SpeakOver(voice.keys(*this));
-}
+void TForm1::keysitemClick() { speech::SpeakOver(MainWindowVoice().keys(*this)); }
 
 void TForm1::guideitemClick() {
   // Installed with the documentation; in the source tree, where it is written.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "keyboard/chords.h"
@@ -104,9 +105,12 @@ int LanguageOfDesktop(const std::function<const char*(const char*)>& variable) {
     if (!wanted.empty()) break;
     wanted = read(name);
   }
-  const std::string code = wanted.substr(0, 2);
-  if (code == "cs" && (wanted.size() == 2 || wanted[2] == '_' || wanted[2] == '.' || wanted[2] == '@')) return resources::kCzech;
-  if (code == "sk" && (wanted.size() == 2 || wanted[2] == '_' || wanted[2] == '.' || wanted[2] == '@')) return resources::kSlovak;
+  // "cs", "cs_CZ.UTF-8", "cs@euro": the language, then nothing or a territory, code set or modifier.
+  const auto names = [&wanted](const char* language) {
+    return wanted.rfind(language, 0) == 0 && (wanted.size() == 2 || std::string_view("_.@").find(wanted[2]) != std::string_view::npos);
+  };
+  if (names("cs")) return resources::kCzech;
+  if (names("sk")) return resources::kSlovak;
   return resources::kEnglish;
 }
 
@@ -162,7 +166,7 @@ void LoadSettings(SettingsMenuChecks& checks) {
       speech.VoiceAllowed = true;
       // The desktop's language, which this first start speaks, stays the file's. Written first, so
       // that a start cut short between the two writes leaves a file that reads the same.
-      file.writeInteger(kEnvironment, "language", resources::LanguageBase);
+      WriteLanguage();
       file.writeBool(kVoiceLower, "voiceallowed", speech.VoiceAllowed);
       break;
     case platform::IniFile::State::Unreadable:

@@ -21,16 +21,13 @@ std::function<void(SpeechNews, std::string_view)>& SpeechObserver() {
   return observer;
 }
 
-void Observe(std::string_view text) {
-  if (SpeechObserver()) SpeechObserver()(SpeechNews::Taken, text);
-}
-void ObserveEnd() {
-  if (SpeechObserver()) SpeechObserver()(SpeechNews::Ended, {});
+void Tell(SpeechNews news, std::string_view text = {}) {
+  if (SpeechObserver()) SpeechObserver()(news, text);
 }
 // Counts a stop that cut speech before its end.
 void NoteCut() {
   ++State().speechCuts;
-  if (SpeechObserver()) SpeechObserver()(SpeechNews::Cut, {});
+  Tell(SpeechNews::Cut);
 }
 
 // The system voice's stream reports, shared by every speaker: StartStream raises the flag and
@@ -40,7 +37,7 @@ class Sapi5Events final : public SystemVoiceEvents {
   void StartStream() override { State().Sapi5Speaking = true; }
   void EndStream() override {
     State().Sapi5Speaking = false;
-    ObserveEnd();
+    Tell(SpeechNews::Ended);
   }
 };
 
@@ -117,7 +114,7 @@ void ResetSpeechState() {
 void TTTSNotifySink::AudioStart(std::uint64_t) { State().Sapi4Speaking = true; }
 void TTTSNotifySink::AudioStop(std::uint64_t) {
   State().Sapi4Speaking = false;
-  ObserveEnd();
+  Tell(SpeechNews::Ended);
 }
 
 namespace {
@@ -248,7 +245,7 @@ void ObserveSpeech(std::function<void(SpeechNews, std::string_view)> observer) {
 void Sapi4SendText(std::string_view text) {
   if (!State().central) return;
   State().central->TextData(text);
-  Observe(text);
+  Tell(SpeechNews::Taken, text);
 }
 
 namespace {
@@ -274,18 +271,18 @@ void Sapi5SpeakAndWait(std::string_view text) {
     state.Sapi5Speaking = false;
     throw;
   }
-  Observe(text);
+  Tell(SpeechNews::Taken, text);
   WaitWhileSpeaking(state.Sapi5Speaking, text);
 }
 
 void Sapi5SpeakAsync(std::string_view text) {
   TheSystemVoice().Speak(text, kSpeakAsync);
-  Observe(text);
+  Tell(SpeechNews::Taken, text);
 }
 
 void Sapi5SpeakEcho(std::string_view text) {
   TheSystemVoice().Speak(text, kSpeakAsync | kSpeakIsXml);
-  Observe(text);
+  Tell(SpeechNews::Taken, text);
 }
 
 namespace {

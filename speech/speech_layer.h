@@ -110,7 +110,7 @@ void Announce(std::string_view text);
 // Start has made the voice ready. Never fails.
 void StopEverySpeech();
 // Whether a stop may cut now, asked by StopEverySpeech and StopSpeech: the composition root's rule (a key
-// a screen reader held back until a newer key had been answered cuts nothing). None: always.
+// press a screen reader's bridge handed on after a shortcut had answered cuts nothing). None: always.
 void InstallCutRule(std::function<bool()> may_cut);
 // What a window says of itself (its title, the control in focus): cuts what is being said and says
 // `text` without waiting; nothing when speech is off. Never fails: the window shows what it says.

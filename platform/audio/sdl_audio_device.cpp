@@ -87,20 +87,13 @@ void SdlAudioDevice::watchForSilence() {
       if (opened == 0) {
         // No server answers (it went away while the device slept): the commands wait in the mixer,
         // and the stream is asked for again until one opens.
-        if (!m_lost && !m_ending) {
-          m_lost = true;
-          if (m_onChange) m_onChange(false);
-        }
+        noteLost();
         m_wakeWanted = true;
         m_poked.wait_for(lock, kLookForLossEvery);
         continue;
       }
       // A stream opened after a loss is on a server that answers again.
-      if (m_lost && !m_ending) {
-        m_lost = false;
-        ++m_reconnects;
-        if (m_onChange) m_onChange(true);
-      }
+      noteBack();
       // Uses during the open are served by it.
       m_wakeWanted = false;
       m_lastUse = std::chrono::steady_clock::now();
@@ -127,7 +120,6 @@ void SdlAudioDevice::watchForSilence() {
     // Asleep from here: a use meanwhile asks for the stream again, and gets it after this close.
     const SDL_AudioDeviceID closing = m_device;
     m_device = 0;
-
     ++m_sleeps;
     lock.unlock();
     SDL_CloseAudioDevice(closing);
@@ -155,21 +147,24 @@ void SdlAudioDevice::replaceLostStream(std::unique_lock<std::mutex>& lock) {
     SDL_PauseAudioDevice(fresh, 0);
   }
   lock.lock();
-  if (!lost || m_ending) return;
-  if (!m_lost && fresh == 0) {
-    m_lost = true;
-    if (m_onChange) m_onChange(false);
-  }
-  if (fresh != 0) {
-    m_device = fresh;
-    ++m_reconnects;
-    const bool was_lost = m_lost;
-    m_lost = false;
-    if (m_onChange) {
-      if (!was_lost) m_onChange(false);
-      m_onChange(true);
-    }
-  }
+  if (!lost) return;
+  noteLost();
+  if (fresh == 0) return;
+  m_device = fresh;
+  noteBack();
+}
+
+void SdlAudioDevice::noteLost() {
+  if (m_lost || m_ending) return;
+  m_lost = true;
+  if (m_onChange) m_onChange(false);
+}
+
+void SdlAudioDevice::noteBack() {
+  if (!m_lost || m_ending) return;
+  m_lost = false;
+  ++m_reconnects;
+  if (m_onChange) m_onChange(true);
 }
 
 unsigned SdlAudioDevice::reconnects() const {

@@ -75,6 +75,9 @@ class SdlAudioDevice final : public AudioDevice {
   // With m_power held (unlocked meanwhile): a new stream in place of a lost one, when one opens.
   void replaceLostStream(std::unique_lock<std::mutex>& lock);
   unsigned openStream();
+  // With m_power held: the server's loss and return, each told once (never as the device ends).
+  void noteLost();
+  void noteBack();
 
   // Written by the UI thread before the device is unpaused; read by the audio thread after. The mixer
   // goes only after SDL_CloseAudioDevice has stopped the callback (the destructor's body runs first).

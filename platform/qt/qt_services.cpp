@@ -52,8 +52,9 @@ bool QtEventPump::waitingForKeyAnswer() const {
 // within it takes its keys.
 bool QtEventPump::sleepingHere() const { return !m_sleeps.empty() && nesting() == m_sleeps.back(); }
 
-bool QtEventPump::handingOn(const QEvent* event) const {
-  return std::any_of(m_handingOn.begin(), m_handingOn.end(), [event](const HeldKey* k) { return k->event.get() == event; });
+const QtEventPump::HeldKey* QtEventPump::handingOn(const QEvent* event) const {
+  const auto held = std::find_if(m_handingOn.begin(), m_handingOn.end(), [event](const HeldKey* k) { return k->event.get() == event; });
+  return held == m_handingOn.end() ? nullptr : *held;
 }
 
 bool QtEventPump::holdBackKey(QObject* receiver, QEvent* event) {
@@ -70,19 +71,15 @@ bool QtEventPump::holdBackKey(QObject* receiver, QEvent* event) {
   return true;
 }
 
-bool QtEventPump::pressCameLate(QObject* receiver, const QEvent& event) {
+bool QtEventPump::pressCameLate(QObject* receiver, const QKeyEvent& key) {
   if (!receiver->isWindowType()) return false;
   // A key this queue held back keeps what it was.
-  for (const HeldKey* held : m_handingOn) {
-    if (held->event.get() == &event) return held->late;
-  }
-  if (event.type() != QEvent::KeyPress) return false;
-  const auto& key = static_cast<const QKeyEvent&>(event);
+  if (const HeldKey* held = handingOn(&key)) return held->late;
   const auto now = std::chrono::steady_clock::now();
   // A bridge hands a press on within a moment, or never (a screen reader's own command).
   while (!m_pressesSeen.empty() && now - m_pressesSeen.front().at > kBridgeDelayBound) m_pressesSeen.pop_front();
   const auto same_key = [&](const SeenPress& p) { return p.key == key.key() && p.scanCode == key.nativeScanCode(); };
-  if (event.spontaneous()) {
+  if (key.spontaneous()) {
     // The same key's earlier press went straight to its window (no bridge then), or is forgotten; and
     // a key pressed again (held down, it repeats) is no newer key for the press before it.
     std::erase_if(m_pressesSeen, same_key);
@@ -108,9 +105,13 @@ void QtEventPump::beginDelivery(QObject* receiver, QEvent* event) {
   for (Delivery& delivery : m_deliveries) {
     if (delivery.lateKey && level > delivery.nesting) delivery.lateKey = false;
   }
-  // The same press handed on by its handler (a window to its popup menu) stays late.
-  const bool handed_on_late = type == QEvent::KeyPress && deliveringLateKey() && m_deliveries.back().event == event;
-  m_deliveries.push_back({event, handed_on_late || pressCameLate(receiver, *event), level});
+  bool late = false;
+  if (type == QEvent::KeyPress) {
+    // The same press handed on by its handler (a window to its popup menu) stays late.
+    late = (deliveringLateKey() && m_deliveries.back().event == event) ||
+           pressCameLate(receiver, static_cast<const QKeyEvent&>(*event));
+  }
+  m_deliveries.push_back({event, late, level});
 }
 
 void QtEventPump::endDelivery() {

@@ -19,6 +19,8 @@
 
 class QWidget;
 
+class QKeyEvent;
+
 namespace platform {
 
 class QtEventPump final : public EventPump {
@@ -83,8 +85,9 @@ class QtEventPump final : public EventPump {
     bool lateKey;
     int nesting;  // nesting() as it began
   };
-  bool pressCameLate(QObject* receiver, const QEvent& event);
-  bool handingOn(const QEvent* event) const;
+  bool pressCameLate(QObject* receiver, const QKeyEvent& key);
+  // The held key being handed on now as `event`, or null.
+  const HeldKey* handingOn(const QEvent* event) const;
   bool waitingForKeyAnswer() const;
   bool sleepingHere() const;
   bool keysWait() const { return waitingForKeyAnswer() || sleepingHere(); }
