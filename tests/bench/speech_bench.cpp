@@ -49,24 +49,37 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 std::int64_t Now() { return Clock::now().time_since_epoch().count(); }
 
 std::atomic<std::int64_t> g_firstBlock{0};
+// Samples of the text before its first sample above the capture's threshold: espeak-ng's own silence
+// at the start of an utterance, heard as part of every onset.
+std::atomic<long> g_leadingSilence{-1};
+long g_samplesSoFar = 0;
 
 int OnBlock(short* samples, int count, espeak_EVENT*) {
   if (samples && count > 0 && g_firstBlock.load() == 0) g_firstBlock.store(Now());
+  for (int i = 0; samples && i < count && g_leadingSilence.load() < 0; ++i) {
+    if (std::abs(samples[i]) > 327) g_leadingSilence.store(g_samplesSoFar + i);
+  }
+  g_samplesSoFar += samples ? count : 0;
   return 0;
 }
 
-// espeak-ng alone: prints "call first" (steady-clock nanoseconds) for each sentence; in playback
-// mode "first" is 0 and the parent finds the first sample in its capture.
+// espeak-ng alone: prints "call first lead" for each sentence: steady-clock nanoseconds of the call and
+// of the first block, and the leading silence in microseconds; in playback mode "first" is 0 and the
+// parent finds the first sample in its capture.
 int Alone(bool playback, const char* voice, int block_ms, int count, char** sentences) {
-  if (espeak_Initialize(playback ? AUDIO_OUTPUT_PLAYBACK : AUDIO_OUTPUT_SYNCHRONOUS, block_ms, nullptr, 0) < 0) return 1;
+  const int rate = espeak_Initialize(playback ? AUDIO_OUTPUT_PLAYBACK : AUDIO_OUTPUT_SYNCHRONOUS, block_ms, nullptr, 0);
+  if (rate <= 0) return 1;
   espeak_SetSynthCallback(&OnBlock);
   if (espeak_SetVoiceByName(voice) != EE_OK) return 1;
   for (int i = 0; i < count; ++i) {
     g_firstBlock.store(0);
+    g_leadingSilence.store(-1);
+    g_samplesSoFar = 0;
     const std::int64_t call = Now();
     espeak_Synth(sentences[i], std::strlen(sentences[i]) + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
     espeak_Synchronize();
-    std::printf("%lld %lld\n", static_cast<long long>(call), playback ? 0LL : static_cast<long long>(g_firstBlock.load()));
+    const long lead_us = g_leadingSilence.load() < 0 ? 0 : g_leadingSilence.load() * 1'000'000L / rate;
+    std::printf("%lld %lld %ld\n", static_cast<long long>(call), playback ? 0LL : static_cast<long long>(g_firstBlock.load()), lead_us);
     std::fflush(stdout);
     // Its own output may hold much in its buffers: the next text starts after this one has sounded.
     std::this_thread::sleep_for(playback ? 2500ms : 300ms);
@@ -76,7 +89,11 @@ int Alone(bool playback, const char* voice, int block_ms, int count, char** sent
 }
 
 // Runs this benchmark's alone mode and reads its lines while the capture goes on.
-std::vector<std::pair<std::int64_t, std::int64_t>> RunAlone(const char* mode, const std::string& voice) {
+struct AloneLine {
+  std::int64_t call = 0, first = 0;
+  double lead_ms = 0;
+};
+std::vector<AloneLine> RunAlone(const char* mode, const std::string& voice) {
   const std::string self = std::filesystem::canonical("/proc/self/exe").string();
   const std::string block = std::to_string(speech::kEspeakBlockMs);
   std::vector<const char*> args{self.c_str(), "--alone", mode, voice.c_str(), block.c_str()};
@@ -97,10 +114,11 @@ std::vector<std::pair<std::int64_t, std::int64_t>> RunAlone(const char* mode, co
   for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
   close(out[0]);
   waitpid(pid, nullptr, 0);
-  std::vector<std::pair<std::int64_t, std::int64_t>> lines;
+  std::vector<AloneLine> lines;
   std::istringstream in(text);
   long long call = 0, first = 0;
-  while (in >> call >> first) lines.push_back({call, first});
+  long lead_us = 0;
+  while (in >> call >> first >> lead_us) lines.push_back({call, first, lead_us / 1000.0});
   return lines;
 }
 
@@ -136,17 +154,31 @@ int main(int argc, char** argv) {
   // espeak-ng alone in a process of its own, same voice and texts: to its first synthesis block, and
   // with its own audio output to the first sample heard.
   const std::string voice = platform::Cp1250ToUtf8(speech::State().ChosenMode->name);
-  std::vector<double> alone_block_ms, alone_heard_ms;
-  for (const auto& [call, first] : RunAlone("synchronous", voice)) alone_block_ms.push_back((first - call) / 1e6);
+  std::vector<double> alone_block_ms, alone_heard_ms, lead_ms;
+  for (const AloneLine& line : RunAlone("synchronous", voice)) {
+    alone_block_ms.push_back((line.first - line.call) / 1e6);
+    lead_ms.push_back(line.lead_ms);
+  }
+  // A capture that already sounds in the 20 ms before a call shows something else than this text's
+  // onset (espeak-ng's own output still playing the text before, or a capture timed off): not counted.
+  const auto sounding_at = [&](long sample) {
+    const long before = std::max(0L, sample - capture.rate() / 50);
+    return sample > 0 && LastSound(capture, before, sample) > before;
+  };
+  int alone_sounding_at_call = 0, ours_sounding_at_call = 0;
   const long alone_from = static_cast<long>(capture.size());
   const auto alone_heard = RunAlone("playback", voice);
   Pause(300ms);
   for (std::size_t i = 0; i < alone_heard.size(); ++i) {
     // The first sample heard between this text's call and the next one's.
-    const Clock::time_point at{std::chrono::nanoseconds(alone_heard[i].first)};
-    const Clock::time_point next = i + 1 < alone_heard.size() ? Clock::time_point{std::chrono::nanoseconds(alone_heard[i + 1].first)}
+    const Clock::time_point at{std::chrono::nanoseconds(alone_heard[i].call)};
+    const Clock::time_point next = i + 1 < alone_heard.size() ? Clock::time_point{std::chrono::nanoseconds(alone_heard[i + 1].call)}
                                                               : Clock::time_point::max();
     const long from = std::max(alone_from, static_cast<long>(capture.sampleAt(at)));
+    if (sounding_at(from)) {
+      ++alone_sounding_at_call;
+      continue;
+    }
     const long first = FirstSound(capture, from);
     if (first >= 0 && capture.timeOf(static_cast<std::size_t>(first)) < next) {
       alone_heard_ms.push_back(Ms(capture.timeOf(static_cast<std::size_t>(first)) - at));
@@ -163,7 +195,10 @@ int main(int argc, char** argv) {
     Pause(300ms);
     const long first = FirstSound(capture, before);
     const long last = LastSound(capture, first, static_cast<long>(capture.size()));
-    onset_ms.push_back(Ms(capture.timeOf(static_cast<std::size_t>(first)) - call));
+    if (sounding_at(static_cast<long>(capture.sampleAt(call))))
+      ++ours_sounding_at_call;
+    else
+      onset_ms.push_back(Ms(capture.timeOf(static_cast<std::size_t>(first)) - call));
     end_ms.push_back(Ms(returned - capture.timeOf(static_cast<std::size_t>(last))));
   }
 
@@ -189,6 +224,8 @@ int main(int argc, char** argv) {
               output_choice.describe().c_str());
   std::printf("| measure | median (ms) | max (ms) |\n|---|---|---|\n");
   std::printf("| SpeakAndWait call to first speech sample (14 sentences) | %.1f | %.1f |\n", Median(onset_ms), MaxAbs(onset_ms));
+  std::printf("| espeak-ng's own silence before the first sample above the threshold, same texts | %.1f | %.1f |\n",
+              Median(lead_ms), MaxAbs(lead_ms));
   std::printf("| espeak-ng alone: espeak_Synth to its first synthesis block, same voice and sentences | %.1f | %.1f |\n",
               Median(alone_block_ms), MaxAbs(alone_block_ms));
   std::printf("| espeak-ng alone with its own audio output: espeak_Synth to first speech sample | %.1f | %.1f |\n",
@@ -196,8 +233,10 @@ int main(int argc, char** argv) {
   std::printf("| last speech sample to SpeakAndWait's return | %.1f | %.1f |\n", Median(end_ms), MaxAbs(end_ms));
   std::printf("| key-down (StopSpeech) to silence, 20 keys | %.1f | %.1f |\n", Median(key_ms), MaxAbs(key_ms));
   std::printf("\nonset ratio, ours / espeak-ng's first block: %.2f; ours / espeak-ng's own audio output heard: %.2f"
-              " (%zu of 14 heard)\n",
-              Median(onset_ms) / Median(alone_block_ms), Median(onset_ms) / Median(alone_heard_ms), alone_heard_ms.size());
+              " (%zu of 14 heard; not counted as already sounding at the call: ours %d, espeak-ng's %d); ours minus"
+              " espeak-ng's own output: %.1f ms\n",
+              Median(onset_ms) / Median(alone_block_ms), Median(onset_ms) / Median(alone_heard_ms), alone_heard_ms.size(),
+              ours_sounding_at_call, alone_sounding_at_call, Median(onset_ms) - Median(alone_heard_ms));
   speech::ResetSpeechState();
   return 0;
 }
