@@ -30,9 +30,18 @@ fi
 # apt waits for a lock another apt holds (an unattended upgrade) instead of failing at once.
 apt_get=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 -y -q)
 
-scratch=$(mktemp -d /tmp/lunira-package.XXXXXX)
+# The copy is built in the same place each time, so that ccache, where there is one, finds a second
+# run's compiler calls the same as the first's and the build takes a minute instead of five.
+scratch=$out/package-tree
+rm -rf "$scratch"
+mkdir -p "$scratch"
 home=$(mktemp -d /tmp/lunira-home.XXXXXX)
 to_remove+=("$scratch" "$home")
+launchers=()
+if command -v ccache >/dev/null 2>&1; then
+  # debhelper gives the build a home of its own: the cache is named, not found through it.
+  launchers=(CCACHE_DIR="$(ccache -k cache_dir)" CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 installed=0
 remove_package() {
   [ "$installed" = 1 ] || return 0
@@ -52,7 +61,7 @@ else
 fi
 # Bounded well within the test's own time, so that a build that hangs still leaves by the way out
 # that removes what this script installed and started.
-(cd "$scratch/lunira" && DEB_BUILD_OPTIONS="parallel=2" timeout 1200 dpkg-buildpackage -b -us -uc) >"$out/build.log" 2>&1 ||
+(cd "$scratch/lunira" && env "${launchers[@]}" DEB_BUILD_OPTIONS="parallel=2" timeout 1200 dpkg-buildpackage -b -us -uc) >"$out/build.log" 2>&1 ||
   fail "dpkg-buildpackage failed: $(tail -20 "$out/build.log")"
 deb=$(ls "$scratch"/lunira_*.deb)
 changes=$(ls "$scratch"/lunira_*.changes)
