@@ -9,6 +9,11 @@ int SpeechChannel::write(const short* samples, int count, std::uint64_t generati
   if (m_filling.count > 0 && m_filling.generation != generation && !seal()) return 0;
   m_filling.generation = generation;
   int written = 0;
+  if (m_dropLeadingSilence) {
+    while (written < count && samples[written] == 0) ++written;
+    if (written == count) return count;
+    m_dropLeadingSilence = false;
+  }
   while (written < count) {
     if (m_filling.count == kBlockSamples && !seal()) break;
     const int n = std::min(kBlockSamples - m_filling.count, count - written);
@@ -18,6 +23,17 @@ int SpeechChannel::write(const short* samples, int count, std::uint64_t generati
   }
   if (m_filling.count == kBlockSamples) seal();
   return written;
+}
+
+void SpeechChannel::beginUtterance() {
+  // Blocks not yet given back are the engine's own to read: the audio thread only reads them too.
+  const std::uint64_t standing = m_discardBelow.load(std::memory_order_acquire);
+  bool to_be_heard = m_filling.count > 0 && m_filling.generation >= standing;
+  const std::uint64_t head = m_head.load(std::memory_order_relaxed);
+  for (std::uint64_t b = m_given.load(std::memory_order_acquire); !to_be_heard && b < head; ++b) {
+    to_be_heard = m_blocks[b % kBlocks].generation >= standing;
+  }
+  m_dropLeadingSilence = !to_be_heard;
 }
 
 bool SpeechChannel::seal() {

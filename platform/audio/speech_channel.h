@@ -26,8 +26,14 @@ class SpeechChannel {
 
   // ---- the engine's thread ----
   void setSourceRate(int rate) { m_sourceRate.store(rate); }
-  // Appends samples of the given generation; returns how many it took. Fewer than `count` means the
-  // channel is full: the caller waits for the audio thread and offers the rest again.
+  // Called as each utterance begins. When nothing of the speech that stands (not cut) is left to be
+  // heard, the utterance's leading digital silence is dropped: espeak-ng begins each one with 12 to
+  // 49 ms of zeros, which would only make the first word come later after a key or a quiet moment.
+  // After speech still to be heard they stay, as the pause between the two.
+  void beginUtterance();
+  // Appends samples of the given generation; returns how many it took (leading silence dropped
+  // counts as taken). Fewer than `count` means the channel is full: the caller waits for the audio
+  // thread and offers the rest again.
   int write(const short* samples, int count, std::uint64_t generation);
   // Makes a partly filled block playable (after the last samples of an utterance). False while the
   // channel is full.
@@ -84,8 +90,9 @@ class SpeechChannel {
   std::atomic<std::uint64_t> m_given{0};  // written only by the audio thread: blocks given back
   std::atomic<std::uint64_t> m_discardBelow{0};
   std::atomic<bool> m_cut{false};
-  // Engine's thread: the block being filled.
+  // Engine's thread: the block being filled, and whether zeros before the utterance's first sound go.
   Block m_filling;
+  bool m_dropLeadingSilence = false;
   // Audio thread: position inside the block at m_tail, in source samples.
   double m_position = 0;
 };

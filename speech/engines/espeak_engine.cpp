@@ -232,6 +232,7 @@ void EspeakEngine::Shared::run(std::promise<std::string>& started) {
 void EspeakEngine::Shared::speak(const Item& item) {
   if (stale(item.generation)) return;
   SynthContext context{this, item.generation};
+  withChannel([](platform::SpeechChannel& c) { c.beginUtterance(); });
   espeak_ng_Synthesize(item.text.c_str(), item.text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, &context);
   // Seal the last block; a full channel (or none) says false, so try again while the speech is current.
   for (;;) {

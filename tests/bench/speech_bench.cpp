@@ -159,11 +159,13 @@ int main(int argc, char** argv) {
     alone_block_ms.push_back((line.first - line.call) / 1e6);
     lead_ms.push_back(line.lead_ms);
   }
-  // A capture that already sounds in the 20 ms before a call shows something else than this text's
-  // onset (espeak-ng's own output still playing the text before, or a capture timed off): not counted.
+  // A capture that already sounds from 25 to 5 ms before a call shows something else than this text's
+  // onset (espeak-ng's own output still playing the text before): not counted. The last 5 ms are left
+  // out, as the capture's origin may be that early (a cut can show before its key): an onset heard at
+  // once may land there.
   const auto sounding_at = [&](long sample) {
-    const long before = std::max(0L, sample - capture.rate() / 50);
-    return sample > 0 && LastSound(capture, before, sample) > before;
+    const long before = std::max(0L, sample - capture.rate() / 40), until = sample - capture.rate() / 200;
+    return until > before && LastSound(capture, before, until) > before;
   };
   int alone_sounding_at_call = 0, ours_sounding_at_call = 0;
   const long alone_from = static_cast<long>(capture.size());
@@ -174,8 +176,9 @@ int main(int argc, char** argv) {
     const Clock::time_point at{std::chrono::nanoseconds(alone_heard[i].call)};
     const Clock::time_point next = i + 1 < alone_heard.size() ? Clock::time_point{std::chrono::nanoseconds(alone_heard[i + 1].call)}
                                                               : Clock::time_point::max();
-    const long from = std::max(alone_from, static_cast<long>(capture.sampleAt(at)));
-    if (sounding_at(from)) {
+    const long at_sample = static_cast<long>(capture.sampleAt(at));
+    const long from = std::max(alone_from, at_sample - capture.rate() / 200);
+    if (sounding_at(at_sample)) {
       ++alone_sounding_at_call;
       continue;
     }
@@ -193,9 +196,11 @@ int main(int argc, char** argv) {
     speech::SpeakAndWait(platform::Utf8ToCp1250(sentence));
     const auto returned = Clock::now();
     Pause(300ms);
-    const long first = FirstSound(capture, before);
+    // From where the capture's origin may put the call, as for espeak-ng alone.
+    const long call_sample = static_cast<long>(capture.sampleAt(call));
+    const long first = FirstSound(capture, std::max(0L, std::min(before, call_sample - capture.rate() / 200)));
     const long last = LastSound(capture, first, static_cast<long>(capture.size()));
-    if (sounding_at(static_cast<long>(capture.sampleAt(call))))
+    if (sounding_at(call_sample))
       ++ours_sounding_at_call;
     else
       onset_ms.push_back(Ms(capture.timeOf(static_cast<std::size_t>(first)) - call));
@@ -232,11 +237,16 @@ int main(int argc, char** argv) {
               Median(alone_heard_ms), MaxAbs(alone_heard_ms));
   std::printf("| last speech sample to SpeakAndWait's return | %.1f | %.1f |\n", Median(end_ms), MaxAbs(end_ms));
   std::printf("| key-down (StopSpeech) to silence, 20 keys | %.1f | %.1f |\n", Median(key_ms), MaxAbs(key_ms));
-  std::printf("\nonset ratio, ours / espeak-ng's first block: %.2f; ours / espeak-ng's own audio output heard: %.2f"
-              " (%zu of 14 heard; not counted as already sounding at the call: ours %d, espeak-ng's %d); ours minus"
-              " espeak-ng's own output: %.1f ms\n",
-              Median(onset_ms) / Median(alone_block_ms), Median(onset_ms) / Median(alone_heard_ms), alone_heard_ms.size(),
-              ours_sounding_at_call, alone_sounding_at_call, Median(onset_ms) - Median(alone_heard_ms));
+  // Both onsets are read off the same capture, so their difference does not depend on where its origin
+  // lies; their ratio does. It is also given with the origin moved by the least that leaves no median
+  // negative (nothing is heard before its call): an upper bound on the ratio when ours comes later.
+  const double ours = Median(onset_ms), alone = Median(alone_heard_ms);
+  const double shift = std::max({0.0, -ours, -alone, -Median(key_ms)});
+  std::printf("\nonset, ours minus espeak-ng's own output: %.1f ms (%zu and %zu of 14 heard; not counted as already"
+              " sounding at the call: ours %d, espeak-ng's %d); ours / espeak-ng's own output: %.2f as measured, %.2f"
+              " with the capture's origin %.1f ms later; ours / espeak-ng's first block: %.2f\n",
+              ours - alone, onset_ms.size(), alone_heard_ms.size(), ours_sounding_at_call, alone_sounding_at_call,
+              ours / alone, (ours + shift) / (alone + shift), shift, ours / Median(alone_block_ms));
   speech::ResetSpeechState();
   return 0;
 }

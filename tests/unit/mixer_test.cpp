@@ -77,6 +77,16 @@ std::size_t FirstNonZero(const std::vector<float>& v, std::size_t from = 0) {
   return v.size();
 }
 
+// Writes whole utterances into a speech channel.
+struct SpeechChannelWrites {
+  platform::SpeechChannel& channel;
+  void utterance(const std::vector<short>& samples, std::uint64_t generation) {
+    channel.beginUtterance();
+    ASSERT_EQ(channel.write(samples.data(), static_cast<int>(samples.size()), generation), static_cast<int>(samples.size()));
+    ASSERT_TRUE(channel.seal());
+  }
+};
+
 // The envelope ramps are symmetric, so the integral of a constant-level voice is its length exactly.
 TEST(Mixer, ToneLengthIsExactInSamplesWhateverTheBufferSize) {
   const WaveItem item = Constant(0.5f);
@@ -396,4 +406,80 @@ TEST(MixerAhead, SpeechIsGivenBackOnlyOnceHeardAndWaitsWhereItRanDry) {
   EXPECT_EQ(mixer.outOfDateFrom(1200), 1200u) << "no earlier than what can change";
   mixer.release(4000);
   EXPECT_EQ(speech.blocksPlayed(), 1u) << "heard";
+}
+
+// espeak-ng begins each utterance with digital silence. It goes when nothing of the standing speech
+// is left to be heard, and stays as the pause after speech that still is.
+TEST(SpeechChannel, LeadingSilenceGoesOnlyWhenNothingOfTheStandingSpeechIsLeftToBeHeard) {
+  const auto run = [](int zeros, int sound) {
+    std::vector<short> v(static_cast<std::size_t>(zeros), 0);
+    v.insert(v.end(), static_cast<std::size_t>(sound), 1000);
+    return v;
+  };
+  const std::vector<short> earlier = run(0, 300);
+  // The new utterance: 400 samples of silence, given in two writes, then sound with a pause of its
+  // own, which always stays.
+  const std::vector<short> utterance = run(400, 300), pause_then_more = run(200, 100);
+  const double per_sample = static_cast<double>(kRate) / 22050;  // device frames per source sample
+  const auto render_earlier = [](Mixer& m) {
+    std::vector<float> out(2000);
+    m.render(out.data(), 2000, kT0);
+  };
+  struct Row {
+    const char* what;
+    bool earlier_speech;                 // an utterance of generation 1 before the new one
+    std::function<void(Mixer&)> before;  // what became of it
+    std::uint64_t generation;            // of the new utterance
+    double leading;                      // source samples of silence before the first sound rendered next
+    std::vector<double> gaps;            // source samples of each pause after it
+  };
+  const std::vector<Row> rows = {
+      {"no speech before", false, [](Mixer&) {}, 1, 0, {200}},
+      {"speech before, not yet rendered", true, [](Mixer&) {}, 1, 0, {400, 200}},
+      {"speech before, rendered ahead but not heard", true, render_earlier, 1, 400, {200}},
+      {"speech before, heard", true,
+       [&](Mixer& m) {
+         render_earlier(m);
+         m.release(2000);
+       },
+       1, 0, {200}},
+      {"speech before, cut", true, [](Mixer& m) { m.speech().flushBelow(2); }, 2, 0, {200}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Mixer mixer(kRate, 0, 4800, 5);
+    SpeechChannelWrites speech{mixer.speech()};
+    if (row.earlier_speech) speech.utterance(earlier, 1);
+    row.before(mixer);
+    mixer.speech().beginUtterance();
+    ASSERT_EQ(mixer.speech().write(utterance.data(), 250, row.generation), 250);
+    ASSERT_EQ(mixer.speech().write(utterance.data() + 250, 450, row.generation), 450);
+    ASSERT_EQ(mixer.speech().write(pause_then_more.data(), 300, row.generation), 300);
+    ASSERT_TRUE(mixer.speech().seal());
+    std::vector<float> out(6000);
+    mixer.render(out.data(), 6000, kT0);
+    const std::size_t start = FirstNonZero(out);
+    ASSERT_LT(start, out.size());
+    EXPECT_NEAR(static_cast<double>(start), row.leading * per_sample, 3) << "silence before the first sound";
+    std::vector<double> gaps;
+    for (std::size_t i = start, zeros = 0; i < out.size(); ++i) {
+      if (out[i] == 0) {
+        ++zeros;
+      } else if (zeros > 0) {
+        gaps.push_back(static_cast<double>(zeros) / per_sample), zeros = 0;
+      }
+    }
+    ASSERT_EQ(gaps.size(), row.gaps.size());
+    for (std::size_t g = 0; g < gaps.size(); ++g) EXPECT_NEAR(gaps[g], row.gaps[g], 2) << "pause " << g;
+  }
+}
+
+TEST(SpeechChannel, AnUtteranceOfSilenceAloneAddsNothingToHear) {
+  Mixer mixer(kRate, 0, 4800, 5);
+  const std::vector<short> zeros(3000, 0);
+  mixer.speech().beginUtterance();
+  EXPECT_EQ(mixer.speech().write(zeros.data(), 3000, 1), 3000) << "taken, so that the engine does not wait";
+  EXPECT_TRUE(mixer.speech().seal());
+  EXPECT_EQ(mixer.speech().blocksWritten(), 0u);
+  EXPECT_TRUE(mixer.speech().drained());
 }
