@@ -16,7 +16,8 @@ trap cleanup EXIT
 trap 'exit 1' TERM
 
 # What a failure records: the program's last output (its speech report and ending lines among it), the
-# last 200 events a script sent (`events_log`, when it keeps one), and when the program crashed, the
+# last 200 events a script sent (`events_log`, when it keeps one), the sound server's streams (inside
+# scripts/with-audio), and when the program crashed, the
 # backtrace of every thread from its core (core dumps are on for the programs `launch` starts) into
 # "$out/backtrace.txt".
 on_failure() {
@@ -24,6 +25,11 @@ on_failure() {
   if [ -n "${events_log:-}" ] && [ -f "$events_log" ]; then
     tail -200 "$events_log" >"$out/last-events.txt"
     echo "  the last 200 events sent: $out/last-events.txt" >&2
+  fi
+  # What the sound server holds of each stream (corked or not, its buffer and latency), where one runs:
+  # a program that went silent shows whether the server stopped reading it.
+  if [ -n "${LUNIRA_AUDIO_SERVER_KIND:-}" ] && timeout 5 pactl list sink-inputs >"$out/sink-inputs.txt" 2>&1; then
+    echo "  the sound server's streams: $out/sink-inputs.txt" >&2
   fi
   local core
   core=$(ls -t "${work:-/nonexistent}"/core* 2>/dev/null | head -1 || true)
