@@ -26,12 +26,15 @@ int SpeechChannel::write(const short* samples, int count, std::uint64_t generati
 }
 
 void SpeechChannel::beginUtterance() {
-  // Blocks not yet given back are the engine's own to read: the audio thread only reads them too.
+  // The worker writes one utterance after another, so generations only grow along the ring: the newest
+  // block not given back says whether any of them stands. It is the engine's own to read.
   const std::uint64_t standing = m_discardBelow.load(std::memory_order_acquire);
-  bool to_be_heard = m_filling.count > 0 && m_filling.generation >= standing;
   const std::uint64_t head = m_head.load(std::memory_order_relaxed);
-  for (std::uint64_t b = m_given.load(std::memory_order_acquire); !to_be_heard && b < head; ++b) {
-    to_be_heard = m_blocks[b % kBlocks].generation >= standing;
+  bool to_be_heard = false;
+  if (m_filling.count > 0) {
+    to_be_heard = m_filling.generation >= standing;
+  } else if (head > m_given.load(std::memory_order_acquire)) {
+    to_be_heard = m_blocks[(head - 1) % kBlocks].generation >= standing;
   }
   m_dropLeadingSilence = !to_be_heard;
 }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <thread>
 
 #include "tests/bench/output.h"
@@ -290,7 +291,7 @@ int main(int argc, char** argv) {
   std::printf("| overhead | %.2f %% |\n", 100 * (heard - asked) / asked);
   std::printf("| shots heard whole against the plan (no hole) | %d of %d |\n", shots.whole, shots.shots);
   std::printf("| holes in the whole game: count, largest, all together | %zu, %.0f ms, %.0f ms |\n", shots.holes_ms.size(),
-              MaxAbs(shots.holes_ms), [&] { double sum = 0; for (double h : shots.holes_ms) sum += h; return sum; }());
+              MaxAbs(shots.holes_ms), std::accumulate(shots.holes_ms.begin(), shots.holes_ms.end(), 0.0));
   std::printf("| sounds heard 2-4 ms later than planned, after a silence | %zu |\n", shots.late_starts_ms.size());
   std::printf("| CPU of the process during a second, unrecorded game | %.2f %% of one core (%.3f s in %.2f s) |\n",
               100 * cpu / wall, cpu, wall);

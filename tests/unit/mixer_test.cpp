@@ -77,16 +77,6 @@ std::size_t FirstNonZero(const std::vector<float>& v, std::size_t from = 0) {
   return v.size();
 }
 
-// Writes whole utterances into a speech channel.
-struct SpeechChannelWrites {
-  platform::SpeechChannel& channel;
-  void utterance(const std::vector<short>& samples, std::uint64_t generation) {
-    channel.beginUtterance();
-    ASSERT_EQ(channel.write(samples.data(), static_cast<int>(samples.size()), generation), static_cast<int>(samples.size()));
-    ASSERT_TRUE(channel.seal());
-  }
-};
-
 // The envelope ramps are symmetric, so the integral of a constant-level voice is its length exactly.
 TEST(Mixer, ToneLengthIsExactInSamplesWhateverTheBufferSize) {
   const WaveItem item = Constant(0.5f);
@@ -448,8 +438,11 @@ TEST(SpeechChannel, LeadingSilenceGoesOnlyWhenNothingOfTheStandingSpeechIsLeftTo
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     Mixer mixer(kRate, 0, 4800, 5);
-    SpeechChannelWrites speech{mixer.speech()};
-    if (row.earlier_speech) speech.utterance(earlier, 1);
+    if (row.earlier_speech) {
+      mixer.speech().beginUtterance();
+      ASSERT_EQ(mixer.speech().write(earlier.data(), 300, 1), 300);
+      ASSERT_TRUE(mixer.speech().seal());
+    }
     row.before(mixer);
     mixer.speech().beginUtterance();
     ASSERT_EQ(mixer.speech().write(utterance.data(), 250, row.generation), 250);
