@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/audio/real_time.h"
 #include "platform/cp1250.h"
@@ -272,8 +273,7 @@ void PulseAudioDevice::openStream() {
   attr.prebuf = 0;
   attr.minreq = bytes_of_ms(kRequestMs);
   attr.fragsize = static_cast<std::uint32_t>(-1);
-  const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
-                                                    PA_STREAM_ADJUST_LATENCY);
+  const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
   if (pa_stream_connect_playback(m_stream, nullptr, &attr, flags, nullptr, nullptr) < 0) fail(ContextReason(m_context));
 }
 
@@ -376,22 +376,38 @@ void PulseAudioDevice::tickWhileLost() {
   After(m_api, m_lostEvent, kLostTick);
 }
 
+std::optional<std::uint64_t> PulseAudioDevice::serverHeardFrame() const {
+  // The server's own indexes, not libpulse's interpolated time: after a cork and an uncork that one
+  // stood still or reported times far off (PulseAudio 16) for the rest of the stream's life.
+  const pa_timing_info* info = m_stream ? pa_stream_get_timing_info(m_stream) : nullptr;
+  if (!info || info->read_index_corrupt || info->read_index < 0) return std::nullopt;
+  const auto read_frames = static_cast<std::int64_t>(static_cast<std::uint64_t>(info->read_index) / sizeof(float));
+  // Corked, the stream stands at its read index: what the sink took before has played out, and the
+  // next frame heard is the one there. Playing, the frame at the read index reaches the ear after the
+  // sink's latency; the report itself took its transport time to come, and the stream has gone on
+  // since it was made.
+  std::int64_t usec = 0;
+  if (!m_corked) {
+    usec = static_cast<std::int64_t>(info->transport_usec) - static_cast<std::int64_t>(info->sink_usec);
+    if (info->playing) usec += static_cast<std::int64_t>(pa_timeval_age(&info->timestamp));
+  }
+  const std::int64_t frames = read_frames + usec * m_rate / 1'000'000;
+  return m_base + static_cast<std::uint64_t>(std::max<std::int64_t>(frames, 0));
+}
+
 std::uint64_t PulseAudioDevice::heardFrame() {
   const auto now = std::chrono::steady_clock::now();
   const std::uint64_t written = m_mixer->renderedUpTo();
-  pa_usec_t played = 0;
-  if (m_stream && pa_stream_get_time(m_stream, &played) == 0) {
-    const std::uint64_t heard = m_base + played * static_cast<std::uint64_t>(m_rate) / 1'000'000;
-    // Only a time between the last one and what was written is believed: a server's clock that has
-    // not settled (PipeWire's just after a cork) reports times far off.
-    if (heard >= m_lastHeard && heard <= written) {
-      m_lastHeard = heard;
-      m_lastHeardAt = now;
-      return m_lastHeard;
-    }
+  if (const auto server = serverHeardFrame()) {
+    // Never backwards (a new report may fall a little short of the last one's estimate). Ahead of
+    // what was written the stream ran dry and those frames are gone; a second beyond is a report to
+    // distrust, not a place to render up to.
+    m_lastHeard = std::clamp(*server, m_lastHeard, std::max(m_lastHeard, written + static_cast<std::uint64_t>(m_rate)));
+    m_lastHeardAt = now;
+    return m_lastHeard;
   }
-  // Else the time since the last believable one, as far as what was written.
-  if (!m_corked && m_lastHeardAt != std::chrono::steady_clock::time_point{}) {
+  // No report yet (just after a cork or an uncork): the time since the last one, as far as written.
+  if (!m_corked) {
     const auto since = std::chrono::duration_cast<std::chrono::microseconds>(now - m_lastHeardAt).count();
     const std::uint64_t estimate = m_lastHeard + static_cast<std::uint64_t>(since) * static_cast<std::uint64_t>(m_rate) / 1'000'000;
     return std::min(estimate, std::max(written, m_lastHeard));
@@ -445,9 +461,12 @@ void PulseAudioDevice::onWake() {
   [[maybe_unused]] const ssize_t taken = ::read(m_wakeFd, &count, sizeof count);
   if (d.m_ending || !d.m_ready) return;
   if (d.m_corked) {
+    // Where the corked stream stopped is where it goes on; the time corked does not count.
+    d.heardFrame();
     pa_operation* op = pa_stream_cork(d.m_stream, 0, nullptr, nullptr);
     if (op) pa_operation_unref(op);
     d.m_corked = false;
+    d.m_lastHeardAt = std::chrono::steady_clock::now();
     After(d.m_api, d.m_quietEvent, std::chrono::milliseconds(250));
   }
   d.service(0);

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,7 @@ class PulseAudioDevice final : public AudioDevice {
   // Renders what is out of date and what the server has room for, and writes it.
   void service(std::uint64_t requested_frames);
   std::uint64_t heardFrame();
+  std::optional<std::uint64_t> serverHeardFrame() const;
   void write(std::uint64_t from, std::uint64_t until);
   void watchQuiet();
   void tickWhileLost();

@@ -54,6 +54,29 @@ TEST(PulseDevice, CorksWhenQuietAndPlaysTheNextCommandAndSpeech) {
   EXPECT_EQ(device->facts().sleeps, 2u);
 }
 
+// The stream's clock goes on after every sleep, not only the first: speech written after each one is
+// given back only once the frame heard has passed it (once, the third wake found a clock that stood
+// still, and a key's echo was never heard).
+TEST(PulseDevice, SpeechAfterEachOfSeveralSleepsIsHeardToItsEnd) {
+  auto device = PulseAudioDevice::Open(PulseAudioDevice::kDefaultAheadMs, {}, /*on_pipewire_too=*/true);
+  platform::SpeechChannel& speech = device->mixer().speech();
+  constexpr int kSourceRate = 22050;
+  speech.setSourceRate(kSourceRate);
+  const std::vector<short> samples(4000, 1000);
+  const std::uint64_t length = samples.size() * static_cast<std::uint64_t>(device->facts().rate) / kSourceRate;
+  for (unsigned sleep = 1; sleep <= 4; ++sleep) {
+    ASSERT_TRUE(Eventually([&] { return device->facts().corked; })) << "sleep " << sleep;
+    const std::uint64_t heard_before = device->facts().heard;
+    speech.beginUtterance();
+    ASSERT_EQ(speech.write(samples.data(), static_cast<int>(samples.size()), 1), static_cast<int>(samples.size()));
+    ASSERT_TRUE(speech.seal());
+    const std::uint64_t written = speech.blocksWritten();
+    ASSERT_TRUE(Eventually([&] { return speech.blocksPlayed() >= written; })) << "after sleep " << sleep;
+    EXPECT_GE(device->facts().heard - heard_before, length) << "after sleep " << sleep;
+    EXPECT_EQ(device->facts().sleeps, sleep);
+  }
+}
+
 TEST(PulseDevice, AKeysCutIsWrittenOverWhatIsQueued) {
   const platform::WaveItem tone = testing_support::TonePeriod();
   auto device = PulseAudioDevice::Open(PulseAudioDevice::kDefaultAheadMs, {}, /*on_pipewire_too=*/true);
@@ -137,3 +160,4 @@ TEST(PulseDevice, NoServerIsAClearFailure) {
 }
 
 }  // namespace
+
