@@ -111,14 +111,10 @@ int main(int argc, char** argv) {
     std::fputs(line.text.c_str(), line.action == shell::CommandLine::Action::Answer ? stdout : stderr);
     return line.action == shell::CommandLine::Action::Answer ? 0 : 2;
   }
-  // Before any thread starts: it sets the environment. PulseAudio's client library would take the
-  // same variable for the stream of the device on its API, which asks for its own queue.
-  // On PipeWire the program plays through SDL (its PulseAudio server plays what it took before a write
-  // over it), unless LUNIRA_SOUND_OUTPUT=server asks for the server's way; =sdl asks for SDL anywhere.
-  const QString output_choice = qEnvironmentVariable("LUNIRA_SOUND_OUTPUT");
-  const bool server_output = output_choice == QStringLiteral("server");
-  const bool sdl_output =
-      output_choice == QStringLiteral("sdl") || (!server_output && platform::PulseAudioDevice::PipeWireRuns());
+  // LUNIRA_SOUND_OUTPUT=sdl plays through SDL even where a sound server answers. Asked for before
+  // any thread starts: it sets the environment, which PulseAudio's client library would also take for
+  // the stream of the device on its API, which asks for its own queue.
+  const bool sdl_output = qEnvironmentVariable("LUNIRA_SOUND_OUTPUT") == QStringLiteral("sdl");
   if (sdl_output) platform::SdlAudioDevice::AskServerForLatency();
   platform::QtEventPump pump;
   QPointer<QWindow> keys_window;  // the window of ours that had the keys last
@@ -207,16 +203,17 @@ int main(int argc, char** argv) {
 
   // The sound device opens on a thread of its own, and espeak-ng starts loading its voices, once
   // the main window shows (see StartUp::load).
-  // The desktop's sound server through PulseAudio's API; SDL where none answers or where chosen above.
+  // The desktop's sound server (PulseAudio, or PipeWire's PulseAudio server) through PulseAudio's
+  // API; SDL where none answers or where chosen above.
   const int ahead_ms = shell::ReadSoundAheadMs(platform::PulseAudioDevice::kDefaultAheadMs);
-  shell::DeviceOpening device_opening([sdl_output, server_output, ahead_ms, &pump]() -> std::unique_ptr<platform::AudioDevice> {
+  shell::DeviceOpening device_opening([sdl_output, ahead_ms, &pump]() -> std::unique_ptr<platform::AudioDevice> {
     // Sound that comes back after the server went away says so, once, through either output.
     const auto say_when_back = [&pump](bool back) {
       if (back) pump.post([] { speech::Announce(resources::HostText(resources::HostTextId::SoundIsBack)); });
     };
     if (!sdl_output) {
       try {
-        return platform::PulseAudioDevice::Open(ahead_ms, say_when_back, /*on_pipewire_too=*/server_output);
+        return platform::PulseAudioDevice::Open(ahead_ms, say_when_back);
       } catch (const platform::NoSoundOutput&) {
         // No server answers (a desktop without one, a console): SDL finds the sound card, or says why not.
       }

@@ -2,12 +2,10 @@
 
 #include <pulse/pulseaudio.h>
 #include <sys/eventfd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <optional>
 
 #include "platform/audio/real_time.h"
@@ -46,20 +44,10 @@ std::string ContextReason(pa_context* context) { return Utf8ToCp1250(pa_strerror
 
 }  // namespace
 
-bool PulseAudioDevice::PipeWireRuns() {
-  const char* remote = std::getenv("PIPEWIRE_REMOTE");
-  if (remote && *remote) return true;
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (!runtime || !*runtime) return false;
-  struct stat socket {};
-  return ::stat((std::string(runtime) + "/pipewire-0").c_str(), &socket) == 0 && S_ISSOCK(socket.st_mode);
-}
-
-std::unique_ptr<PulseAudioDevice> PulseAudioDevice::Open(int ahead_ms, ServerChange on_change, bool on_pipewire_too) {
+std::unique_ptr<PulseAudioDevice> PulseAudioDevice::Open(int ahead_ms, ServerChange on_change) {
   std::unique_ptr<PulseAudioDevice> device(new PulseAudioDevice());
   PulseAudioDevice& d = *device;
   d.m_onChange = std::move(on_change);
-  d.m_onPipeWireToo = on_pipewire_too;
   d.m_loop = pa_threaded_mainloop_new();
   d.m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (!d.m_loop || d.m_wakeFd < 0) throw NoSoundOutput("PulseAudio: no main loop");
@@ -148,6 +136,7 @@ PulseAudioDevice::Facts PulseAudioDevice::facts() const {
   f.sleeps = m_sleeps;
   f.reconnects = m_reconnects;
   f.rewrites = m_rewrites;
+  f.standstills = m_standstills;
   f.heard = m_lastHeard;
   pa_threaded_mainloop_unlock(m_loop);
   return f;
@@ -206,12 +195,6 @@ void PulseAudioDevice::onContextState() {
           [](pa_context* context, const pa_server_info* info, void* self) {
             auto& d = *static_cast<PulseAudioDevice*>(self);
             if (d.m_ending || d.m_mixer) return;
-            // PipeWire's PulseAudio server (0.3.65, Debian 12) plays what it took out of the queue
-            // before a write over it: a cut there came 56 ms after its key, a cut of speech 600 ms.
-            if (!d.m_onPipeWireToo && info && info->server_name && std::string(info->server_name).find("PipeWire") != std::string::npos) {
-              d.fail("PipeWire's PulseAudio server does not play a write over what is queued");
-              return;
-            }
             d.m_rate = info && pa_sample_spec_valid(&info->sample_spec) ? static_cast<int>(info->sample_spec.rate) : 48000;
             if (!info || !info->default_sink_name) {
               d.makeMixer();
@@ -284,7 +267,10 @@ void PulseAudioDevice::onStreamState() {
       // The stream's first byte is the frame the mixer renders next.
       m_base = m_mixer->renderedUpTo();
       m_lastHeard = m_base;
-      m_lastHeardAt = std::chrono::steady_clock::now();
+      m_lastHeardAt = m_movedAt = std::chrono::steady_clock::now();
+      // Only a stream that comes back after a loss has a standstill passed over: the run went on at
+      // real time meanwhile. The first waits for its server, so nothing of the first words is lost.
+      m_streamMoved = !m_lost;
       m_ready = true;
       m_corked = false;
       const bool back = m_lost;
@@ -376,11 +362,12 @@ void PulseAudioDevice::tickWhileLost() {
   After(m_api, m_lostEvent, kLostTick);
 }
 
-std::optional<std::uint64_t> PulseAudioDevice::serverHeardFrame() const {
+std::optional<std::uint64_t> PulseAudioDevice::serverHeardFrame() {
   // The server's own indexes, not libpulse's interpolated time: after a cork and an uncork that one
   // stood still or reported times far off (PulseAudio 16) for the rest of the stream's life.
   const pa_timing_info* info = m_stream ? pa_stream_get_timing_info(m_stream) : nullptr;
   if (!info || info->read_index_corrupt || info->read_index < 0) return std::nullopt;
+  if (info->read_index > 0) m_streamMoved = true;
   const auto read_frames = static_cast<std::int64_t>(static_cast<std::uint64_t>(info->read_index) / sizeof(float));
   // Corked, the stream stands at its read index: what the sink took before has played out, and the
   // next frame heard is the one there. Playing, the frame at the read index reaches the ear after the
@@ -402,8 +389,15 @@ std::uint64_t PulseAudioDevice::heardFrame() {
     // Never backwards (a new report may fall a little short of the last one's estimate). Ahead of
     // what was written the stream ran dry and those frames are gone; a second beyond is a report to
     // distrust, not a place to render up to.
-    m_lastHeard = std::clamp(*server, m_lastHeard, std::max(m_lastHeard, written + static_cast<std::uint64_t>(m_rate)));
+    const std::uint64_t heard =
+        std::clamp(*server, m_lastHeard, std::max(m_lastHeard, written + static_cast<std::uint64_t>(m_rate)));
     m_lastHeardAt = now;
+    if (heard > m_lastHeard || m_corked) {
+      m_lastHeard = heard;
+      m_movedAt = now;
+    } else if (!m_streamMoved && now - m_movedAt > kStandstill) {
+      passOverStandstill(now);
+    }
     return m_lastHeard;
   }
   // No report yet (just after a cork or an uncork): the time since the last one, as far as written.
@@ -413,6 +407,24 @@ std::uint64_t PulseAudioDevice::heardFrame() {
     return std::min(estimate, std::max(written, m_lastHeard));
   }
   return m_lastHeard;
+}
+
+void PulseAudioDevice::passOverStandstill(std::chrono::steady_clock::time_point now) {
+  // The time goes by all the same, and the tones' timeline with it: the mixer goes to the frame of
+  // now (what it renders on the way sounds nowhere, as while the server is lost), and that frame is
+  // placed where the server stands, so what comes next is heard as soon as the server plays.
+  const auto stood = std::chrono::duration_cast<std::chrono::microseconds>(now - m_movedAt).count();
+  const std::uint64_t passed = static_cast<std::uint64_t>(stood) * static_cast<std::uint64_t>(m_rate) / 1'000'000;
+  const std::uint64_t frame = m_lastHeard + passed;
+  m_mixer->rewindTo(frame);
+  while (m_mixer->renderedUpTo() < frame) {
+    const int chunk = static_cast<int>(std::min<std::uint64_t>(m_buffer.size(), frame - m_mixer->renderedUpTo()));
+    m_mixer->render(m_buffer.data(), chunk, now);
+  }
+  m_base += passed;
+  m_lastHeard = frame;
+  m_movedAt = now;
+  ++m_standstills;
 }
 
 void PulseAudioDevice::service(std::uint64_t requested_frames) {
@@ -443,6 +455,8 @@ void PulseAudioDevice::write(std::uint64_t from, std::uint64_t until) {
 
 void PulseAudioDevice::watchQuiet() {
   if (m_ending || !m_ready || m_corked) return;
+  // A server that stands still asks for nothing; its time is looked at here too.
+  service(0);
   const TimePoint last_render = m_mixer->lastRender();
   const TimePoint quiet_until = m_mixer->lastBusy() + kQuietBeforeSleep;
   if (std::chrono::steady_clock::now() >= quiet_until && last_render >= quiet_until) {
@@ -466,7 +480,7 @@ void PulseAudioDevice::onWake() {
     pa_operation* op = pa_stream_cork(d.m_stream, 0, nullptr, nullptr);
     if (op) pa_operation_unref(op);
     d.m_corked = false;
-    d.m_lastHeardAt = std::chrono::steady_clock::now();
+    d.m_lastHeardAt = d.m_movedAt = std::chrono::steady_clock::now();
     After(d.m_api, d.m_quietEvent, std::chrono::milliseconds(250));
   }
   d.service(0);

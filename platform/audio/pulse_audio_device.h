@@ -10,6 +10,10 @@
 // mixer and asks for a real-time priority. A use (a command, speech) wakes it through an eventfd, so
 // the caller never waits for the server or for the loop's lock.
 //
+// The frame being heard is the server's read index less its sink's latency, from the server's timing
+// reports, carried on by the clock between two of them; a stream made again after a loss that the
+// server leaves standing for kStandstill has that time passed over, so tones keep their timeline.
+//
 // A second of quiet corks the stream: the server stops asking for sound and the thread sleeps, while
 // the stream and its place stay, so the next sound needs one round trip, not a new stream.
 // A server that goes away (a restart, an update) is looked for again every kReconnectEvery; meanwhile
@@ -43,22 +47,21 @@ class PulseAudioDevice final : public AudioDevice {
   static constexpr int kMostAheadMs = 500;
   static constexpr std::chrono::seconds kQuietBeforeSleep{1};
   static constexpr std::chrono::milliseconds kReconnectEvery{250};
+  // A stream made again after the server was lost, of which the server has taken no frame this long
+  // after it was made, stands still (PulseAudio's sink after a restart took the first frame 1.3 s
+  // later): the time is passed over, not waited for, as while the server was gone. Once the server
+  // has taken frames, a frame heard that does not move is not taken for a standstill: it may be an
+  // old report of a moment's underrun, or a sink's latency that is still settling.
+  static constexpr std::chrono::milliseconds kStandstill{100};
   // How long Open waits for a server that accepted the connection to answer.
   static constexpr std::chrono::seconds kAnswerWithin{5};
 
   // Called on the device's thread when the server is lost (false) and when sound is back (true).
   using ServerChange = std::function<void(bool back)>;
-  // Connects to the desktop's server (PULSE_SERVER or the user's own) and opens a stream. Throws
-  // NoSoundOutput with the server's reason when none answers, and on PipeWire's PulseAudio server
-  // unless `on_pipewire_too`: it does not play a write over what is queued (docs/benchmarks.md), so a
-  // cut would come late; the caller then tries SDL.
-  static std::unique_ptr<PulseAudioDevice> Open(int ahead_ms = kDefaultAheadMs, ServerChange on_change = {},
-                                                bool on_pipewire_too = false);
-  // Whether the desktop's sound server is PipeWire, as far as its socket tells without connecting
-  // (PIPEWIRE_REMOTE, or $XDG_RUNTIME_DIR/pipewire-0): the program then chooses SDL before any
-  // thread starts, so that SDL's latency can still be asked for. Open's own look at the server's
-  // name stays the word that counts.
-  static bool PipeWireRuns();
+  // Connects to the desktop's server (PULSE_SERVER or the user's own: PulseAudio, or PipeWire's
+  // PulseAudio server) and opens a stream. Throws NoSoundOutput with the server's reason when none
+  // answers; the caller then tries SDL.
+  static std::unique_ptr<PulseAudioDevice> Open(int ahead_ms = kDefaultAheadMs, ServerChange on_change = {});
   ~PulseAudioDevice() override;
   PulseAudioDevice(const PulseAudioDevice&) = delete;
   PulseAudioDevice& operator=(const PulseAudioDevice&) = delete;
@@ -74,6 +77,7 @@ class PulseAudioDevice final : public AudioDevice {
     unsigned sleeps = 0;
     unsigned reconnects = 0;
     std::uint64_t rewrites = 0;  // writes over what was queued
+    unsigned standstills = 0;    // times a stream made again stood still and its time was passed over
     std::uint64_t heard = 0;     // the frame being heard
   };
   Facts facts() const;
@@ -94,7 +98,8 @@ class PulseAudioDevice final : public AudioDevice {
   // Renders what is out of date and what the server has room for, and writes it.
   void service(std::uint64_t requested_frames);
   std::uint64_t heardFrame();
-  std::optional<std::uint64_t> serverHeardFrame() const;
+  std::optional<std::uint64_t> serverHeardFrame();
+  void passOverStandstill(std::chrono::steady_clock::time_point now);
   void write(std::uint64_t from, std::uint64_t until);
   void watchQuiet();
   void tickWhileLost();
@@ -124,18 +129,20 @@ class PulseAudioDevice final : public AudioDevice {
   bool m_everReady = false;  // Open saw a stream play
   bool m_lost = false;       // the server went away and has not come back
   bool m_corked = false;
+  bool m_streamMoved = false;  // a report has shown the server taking frames of the stream
   bool m_ending = false;
-  bool m_onPipeWireToo = false;
   std::string m_failure;  // why the connection failed, for Open
   std::uint64_t m_base = 0;        // the mixer's frame at the stream's first byte
   std::uint64_t m_lastHeard = 0;
   std::chrono::steady_clock::time_point m_lastHeardAt{};
+  std::chrono::steady_clock::time_point m_movedAt{};  // when the frame heard last moved
   std::chrono::steady_clock::time_point m_lostSince{};
   std::chrono::steady_clock::time_point m_nextAttempt{};
   std::uint64_t m_lostFromFrame = 0;
   unsigned m_sleeps = 0;
   unsigned m_reconnects = 0;
   std::uint64_t m_rewrites = 0;
+  unsigned m_standstills = 0;
   std::vector<float> m_buffer;
   struct Dead {
     pa_stream* stream;

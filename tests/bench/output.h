@@ -24,7 +24,7 @@ class Output {
     if (WantsSdl()) {
       m_sdl = platform::SdlAudioDevice::Open(sdl_frames);
     } else {
-      m_pulse = platform::PulseAudioDevice::Open(AheadMs(), {}, /*on_pipewire_too=*/true);
+      m_pulse = platform::PulseAudioDevice::Open(AheadMs());
     }
   }
   platform::AudioDevice& device() { return m_sdl ? static_cast<platform::AudioDevice&>(*m_sdl) : *m_pulse; }

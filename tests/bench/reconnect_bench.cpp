@@ -41,7 +41,7 @@ int main() {
     if (!is_back) return;
     back_at = WallNanoseconds();
     ++backs;
-  }, true);
+  });
   device->start(tone, 440.0 * 64, true, 0, std::chrono::steady_clock::now());
   std::vector<double> delays_ms;
   for (int round = 1; round <= 10; ++round) {

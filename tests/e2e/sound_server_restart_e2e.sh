@@ -6,14 +6,14 @@
 #
 #   sound_server_restart_e2e.sh PROGRAM DATA_DIR OUTPUT_DIR [SOUND_OUTPUT]
 #
-# SOUND_OUTPUT is LUNIRA_SOUND_OUTPUT's value: server (the server's way, also on PipeWire, where the
-# program would otherwise choose SDL) by default; empty for the program's own choice.
+# SOUND_OUTPUT is LUNIRA_SOUND_OUTPUT's value: empty (the default) for the program's own choice, the
+# server's API; sdl for SDL.
 set -euo pipefail
 
 program=$1
 data=$2
 out=$3
-sound_output=${4-server}
+sound_output=${4-}
 mkdir -p "$out"
 source "$(dirname "$0")/desktop.sh"
 [ -n "${LUNIRA_AUDIO_RESTART:-}" ] || { echo "run inside scripts/with-audio" >&2; exit 2; }

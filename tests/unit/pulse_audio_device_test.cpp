@@ -3,21 +3,13 @@
 #include "platform/audio/pulse_audio_device.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <thread>
+#include <vector>
 
 #include "tests/unit/device_test_support.h"
-#include "tests/unit/test_support.h"
 
 namespace {
 
@@ -28,7 +20,7 @@ using testing_support::Eventually;
 
 TEST(PulseDevice, CorksWhenQuietAndPlaysTheNextCommandAndSpeech) {
   const platform::WaveItem tone = testing_support::TonePeriod();
-  auto device = PulseAudioDevice::Open(PulseAudioDevice::kDefaultAheadMs, {}, /*on_pipewire_too=*/true);
+  auto device = PulseAudioDevice::Open();
   EXPECT_TRUE(device->facts().connected);
   ASSERT_TRUE(Eventually([&] { return device->facts().corked; }));
   EXPECT_EQ(device->facts().sleeps, 1u);
@@ -58,7 +50,7 @@ TEST(PulseDevice, CorksWhenQuietAndPlaysTheNextCommandAndSpeech) {
 // given back only once the frame heard has passed it (once, the third wake found a clock that stood
 // still, and a key's echo was never heard).
 TEST(PulseDevice, SpeechAfterEachOfSeveralSleepsIsHeardToItsEnd) {
-  auto device = PulseAudioDevice::Open(PulseAudioDevice::kDefaultAheadMs, {}, /*on_pipewire_too=*/true);
+  auto device = PulseAudioDevice::Open();
   platform::SpeechChannel& speech = device->mixer().speech();
   constexpr int kSourceRate = 22050;
   speech.setSourceRate(kSourceRate);
@@ -79,7 +71,7 @@ TEST(PulseDevice, SpeechAfterEachOfSeveralSleepsIsHeardToItsEnd) {
 
 TEST(PulseDevice, AKeysCutIsWrittenOverWhatIsQueued) {
   const platform::WaveItem tone = testing_support::TonePeriod();
-  auto device = PulseAudioDevice::Open(PulseAudioDevice::kDefaultAheadMs, {}, /*on_pipewire_too=*/true);
+  auto device = PulseAudioDevice::Open();
   device->start(tone, 440.0 * 64, true, 0, std::chrono::steady_clock::now());
   // Playing, with the queue full.
   const std::uint64_t first = device->facts().heard;
@@ -98,7 +90,7 @@ TEST(PulseDevice, AServerThatComesBackIsFoundAgainAndSaysSo) {
   std::atomic<int> lost{0}, back{0};
   // The item outlives the device, whose history may still render it, as the program's bank does.
   const platform::WaveItem tone = testing_support::TonePeriod();
-  auto device = PulseAudioDevice::Open(PulseAudioDevice::kDefaultAheadMs, [&](bool is_back) { ++(is_back ? back : lost); }, true);
+  auto device = PulseAudioDevice::Open(PulseAudioDevice::kDefaultAheadMs, [&](bool is_back) { ++(is_back ? back : lost); });
   device->start(tone, 440.0 * 64, true, 0, std::chrono::steady_clock::now());
   ASSERT_EQ(std::system(restart), 0) << restart;
   ASSERT_TRUE(Eventually([&] { return back.load() == 1; })) << "lost " << lost << " times";
@@ -110,48 +102,10 @@ TEST(PulseDevice, AServerThatComesBackIsFoundAgainAndSaysSo) {
   device->stopItemNow(tone);
 }
 
-// Where the server's PulseAudio is PipeWire's, the program's own choice is SDL.
-TEST(PulseDevice, PipeWiresServerIsDeclinedUnlessAskedFor) {
-  const char* server = std::getenv("LUNIRA_AUDIO_SERVER_KIND");
-  ASSERT_NE(server, nullptr) << "run under scripts/with-audio, which says which server runs";
-  bool declined = false;
-  try {
-    PulseAudioDevice::Open();
-  } catch (const platform::NoSoundOutput&) {
-    declined = true;
-  }
-  EXPECT_EQ(declined, std::string(server) == "pipewire");
-}
-
-// PipeWire is known by its socket before anything connects: PIPEWIRE_REMOTE, or pipewire-0 in the
-// runtime folder.
-TEST(PulseDevice, PipeWireIsKnownByItsSocket) {
-  const std::string runtime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
-  testing_support::TempWorkDir dir;
-  setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
-  unsetenv("PIPEWIRE_REMOTE");
-  EXPECT_FALSE(PulseAudioDevice::PipeWireRuns());
-  std::ofstream(dir.path() / "pipewire-0") << "";
-  EXPECT_FALSE(PulseAudioDevice::PipeWireRuns()) << "a plain file is no socket";
-  std::filesystem::remove(dir.path() / "pipewire-0");
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::snprintf(address.sun_path, sizeof address.sun_path, "%s/pipewire-0", dir.path().c_str());
-  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  EXPECT_TRUE(PulseAudioDevice::PipeWireRuns());
-  ::close(fd);
-  std::filesystem::remove(dir.path() / "pipewire-0");
-  setenv("PIPEWIRE_REMOTE", "pipewire-elsewhere", 1);
-  EXPECT_TRUE(PulseAudioDevice::PipeWireRuns());
-  unsetenv("PIPEWIRE_REMOTE");
-  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-}
-
 TEST(PulseDevice, NoServerIsAClearFailure) {
   setenv("PULSE_SERVER", "unix:/nonexistent/lunira-no-server", 1);
   try {
-    PulseAudioDevice::Open(PulseAudioDevice::kDefaultAheadMs, {}, true);
+    PulseAudioDevice::Open();
     ADD_FAILURE() << "opened without a server";
   } catch (const platform::NoSoundOutput& failure) {
     EXPECT_FALSE(std::string(failure.what()).empty());
