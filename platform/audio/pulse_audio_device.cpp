@@ -341,6 +341,13 @@ void PulseAudioDevice::buryDead() {
   m_dead.clear();
 }
 
+void PulseAudioDevice::renderIntoNothing(std::uint64_t until, std::chrono::steady_clock::time_point now) {
+  while (m_mixer->renderedUpTo() < until) {
+    const int chunk = static_cast<int>(std::min<std::uint64_t>(m_buffer.size(), until - m_mixer->renderedUpTo()));
+    m_mixer->render(m_buffer.data(), chunk, now);
+  }
+}
+
 void PulseAudioDevice::tickWhileLost() {
   buryDead();
   if (m_ending || !m_lost) return;
@@ -350,10 +357,7 @@ void PulseAudioDevice::tickWhileLost() {
   m_lastHeard = heard;
   m_mixer->release(heard);
   m_mixer->rewindTo(m_mixer->outOfDateFrom(heard));
-  while (m_mixer->renderedUpTo() < heard + static_cast<std::uint64_t>(m_rate / 100)) {
-    const int chunk = static_cast<int>(std::min<std::uint64_t>(m_buffer.size(), heard + m_rate / 100 - m_mixer->renderedUpTo()));
-    m_mixer->render(m_buffer.data(), chunk, now);
-  }
+  renderIntoNothing(heard + static_cast<std::uint64_t>(m_rate / 100), now);
   // Looks for the server again every kReconnectEvery.
   if (!m_context && now >= m_nextAttempt) {
     m_nextAttempt = now + kReconnectEvery;
@@ -417,10 +421,7 @@ void PulseAudioDevice::passOverStandstill(std::chrono::steady_clock::time_point 
   const std::uint64_t passed = static_cast<std::uint64_t>(stood) * static_cast<std::uint64_t>(m_rate) / 1'000'000;
   const std::uint64_t frame = m_lastHeard + passed;
   m_mixer->rewindTo(frame);
-  while (m_mixer->renderedUpTo() < frame) {
-    const int chunk = static_cast<int>(std::min<std::uint64_t>(m_buffer.size(), frame - m_mixer->renderedUpTo()));
-    m_mixer->render(m_buffer.data(), chunk, now);
-  }
+  renderIntoNothing(frame, now);
   m_base += passed;
   m_lastHeard = frame;
   m_movedAt = now;
@@ -455,8 +456,8 @@ void PulseAudioDevice::write(std::uint64_t from, std::uint64_t until) {
 
 void PulseAudioDevice::watchQuiet() {
   if (m_ending || !m_ready || m_corked) return;
-  // A server that stands still asks for nothing; its time is looked at here too.
-  service(0);
+  // A stream that the server leaves standing asks for nothing; its time is looked at here.
+  if (!m_streamMoved) service(0);
   const TimePoint last_render = m_mixer->lastRender();
   const TimePoint quiet_until = m_mixer->lastBusy() + kQuietBeforeSleep;
   if (std::chrono::steady_clock::now() >= quiet_until && last_render >= quiet_until) {

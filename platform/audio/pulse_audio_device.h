@@ -100,6 +100,8 @@ class PulseAudioDevice final : public AudioDevice {
   std::uint64_t heardFrame();
   std::optional<std::uint64_t> serverHeardFrame();
   void passOverStandstill(std::chrono::steady_clock::time_point now);
+  // Renders the mixer up to `until` into a buffer that goes nowhere: time that passes unheard.
+  void renderIntoNothing(std::uint64_t until, std::chrono::steady_clock::time_point now);
   void write(std::uint64_t from, std::uint64_t until);
   void watchQuiet();
   void tickWhileLost();
